@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The system keeps text in files and digests as bytes of the Chinese ANSI code page. Qt 6 has
+// no GBK codec of its own, so the conversion goes through glibc's iconv (GB18030 for reading,
+// a superset of GBK, so every GBK byte string decodes).
+namespace GbkText {
+
+// Encodes to GBK. A character GBK cannot hold becomes '?', as the Windows conversion does.
+QByteArray encode(const QString &text);
+
+// Decodes GBK (or GB18030) bytes. An invalid byte becomes U+FFFD; decoding never fails.
+QString decode(const QByteArray &bytes);
+
+} // namespace GbkText

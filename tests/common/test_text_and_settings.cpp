@@ -1,0 +1,61 @@
+#include "GbkText.h"
+#include "IniFile.h"
+#include "Scrambler.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+TEST(GbkText, RoundTripsChineseAndMarksWhatGbkCannotHold)
+{
+    const QString text = QStringLiteral("中共党员 abc 001.002");
+    const QByteArray bytes = GbkText::encode(text);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xD6\xD0")); // 中 in GBK
+    EXPECT_EQ(GbkText::decode(bytes), text);
+    EXPECT_EQ(GbkText::encode(QStringLiteral("a😀b")), QByteArray("a?b"));
+    EXPECT_EQ(GbkText::decode(QByteArray("a\xFF")), QStringLiteral("a\uFFFD"));
+    EXPECT_TRUE(GbkText::encode(QString()).isEmpty());
+}
+
+TEST(Scrambler, IsAnExactInverseForEveryByteString)
+{
+    EXPECT_TRUE(ScrambleText({}).isEmpty());
+    auto *rng = QRandomGenerator::global();
+    for (int length = 0; length < 300; ++length) {
+        QByteArray plain(length, Qt::Uninitialized);
+        for (char &c : plain)
+            c = static_cast<char>(rng->bounded(256));
+        const QByteArray stored = ScrambleText(plain);
+        ASSERT_EQ(stored.size(), plain.size());
+        ASSERT_EQ(UnscrambleText(stored), plain);
+        ASSERT_EQ(ScrambleText(UnscrambleText(plain)), plain);
+    }
+}
+
+TEST(Scrambler, OffsetDependsOnLength)
+{
+    EXPECT_NE(ScrambleText("secret").at(0), ScrambleText("secretX").at(0));
+}
+
+TEST(IniFile, MatchesNamesWithoutCaseAndTrimsValues)
+{
+    const IniFile ini = IniFile::parse("; comment\r\n[validdatabase]\r\nprovider = MSDASQL.1 \r\n"
+                                       "PORT=\"54321\"\r\nPort=1\r\n[Other]\nX=1\n");
+    EXPECT_EQ(ini.value("ValidDataBase", "Provider", "?"), QByteArray("MSDASQL.1"));
+    EXPECT_EQ(ini.value("VALIDDATABASE", "port", "?"), QByteArray("54321"));
+    EXPECT_FALSE(ini.value("ValidDataBase", "X").has_value());
+    EXPECT_EQ(ini.value("other", "x", "?"), QByteArray("1"));
+}
+
+TEST(IniFile, WritesWhatItReadsBackAndRefusesUnstorableValues)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.setValue("S", "A", "\x01\xFF\x80=;x"));
+    EXPECT_FALSE(ini.setValue("S", "B", "line\nbreak"));
+    EXPECT_FALSE(ini.setValue("S", "B", " padded"));
+    EXPECT_FALSE(ini.setValue("S", "B", "'quoted'"));
+    ASSERT_TRUE(ini.setValue("s", "a", "second"));
+    const IniFile back = IniFile::parse(ini.toBytes());
+    EXPECT_EQ(back.value("S", "A", "?"), QByteArray("second"));
+    EXPECT_TRUE(ini.toBytes().endsWith("\r\n"));
+}

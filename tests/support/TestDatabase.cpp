@@ -1,0 +1,93 @@
+#include "TestDatabase.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace TestDatabase {
+
+bool available()
+{
+    return !qEnvironmentVariableIsEmpty("MARROWFIELD_TEST_PGPORT")
+        && !qEnvironmentVariableIsEmpty("MARROWFIELD_TEST_PGPASSWORD");
+}
+
+QString port()
+{
+    return qEnvironmentVariable("MARROWFIELD_TEST_PGPORT");
+}
+
+QString password()
+{
+    return qEnvironmentVariable("MARROWFIELD_TEST_PGPASSWORD");
+}
+
+QString sharedName()
+{
+    return qEnvironmentVariable("MARROWFIELD_TEST_DATABASE", QStringLiteral("TARNBROOK"));
+}
+
+QString iniPath()
+{
+    return qEnvironmentVariable("MARROWFIELD_TEST_INI");
+}
+
+QString connectionString(const QString &database)
+{
+    return QStringLiteral("DRIVER={KingbaseES 6 ODBC driver};Password=") + password()
+        + QStringLiteral(";UID=ADMIN;MaxVarcharSize=8000;DATABASE=") + database
+        + QStringLiteral(";SERVER=127.0.0.1;PORT=") + port() + QStringLiteral(";");
+}
+
+QSqlDatabase open(const QString &connectionName, const QString &database)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+        ? QSqlDatabase::database(connectionName, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+    db.setDatabaseName(connectionString(database));
+    if (!db.isOpen() && !db.open())
+        ADD_FAILURE() << "cannot open " << database.toStdString() << ": "
+                      << db.lastError().text().toStdString();
+    return db;
+}
+
+namespace {
+
+bool runAdmin(const QString &sql)
+{
+    static QAtomicInt counter;
+    const QString conn = QStringLiteral("test-admin-%1").arg(counter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = open(conn, QStringLiteral("postgres"));
+        QSqlQuery query(db);
+        ok = query.exec(sql);
+        if (!ok)
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+} // namespace
+
+Scratch::Scratch(const QString &label)
+{
+    m_name = QStringLiteral("t_%1_%2")
+                 .arg(label.toLower(),
+                      QUuid::createUuid().toString(QUuid::Id128).left(12));
+    const QString templ = qEnvironmentVariable("MARROWFIELD_TEST_TEMPLATE",
+                                               QStringLiteral("TARNBROOK_TEMPLATE"));
+    m_ok = runAdmin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_name, templ));
+}
+
+Scratch::~Scratch()
+{
+    if (m_ok)
+        runAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+}
+
+} // namespace TestDatabase
