@@ -13,41 +13,15 @@ cmake --build --preset "$preset" -j "$(nproc)"
 bindir="$root/build/$preset/bin"
 
 work=$(mktemp -d /tmp/marrowfield-test.XXXXXX)
-chmod 755 "$work"
-datadir="$work/pgdata"
 cleanup() {
-    cluster_stop "$datadir"
+    cluster_stop "$work/pgdata"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-port=$(free_port)
-# Pick a password whose scrambled form can live in an INI line, then build the cluster with it.
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    password=$(random_password)
-    write_program_files "$bindir" "$port" "$password" "$work/registry.reg" 2>/dev/null && break
-    password=""
-done
-[ -n "$password" ] || { echo "test: cannot write statistics.ini" >&2; exit 1; }
-cluster_init "$datadir" "$password"
-cluster_start "$datadir" "$port"
-echo "test: PostgreSQL on 127.0.0.1:$port"
-
-# TARNBROOK is what the programs open; the template is never connected to, so that tests can
-# copy fresh databases from it while others run.
-load_database "$root" "$port" "$password" TARNBROOK
-psql_admin "$port" "$password" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
-
-export MARROWFIELD_REGISTRY="$work/registry.reg"
-export MARROWFIELD_TEST_PGPORT="$port"
-export MARROWFIELD_TEST_PGPASSWORD="$password"
-export MARROWFIELD_TEST_DATABASE=TARNBROOK
-export MARROWFIELD_TEST_TEMPLATE=TARNBROOK_TEMPLATE
-export MARROWFIELD_TEST_INI="$bindir/statistics.ini"
-export MARROWFIELD_TEST_WORKDIR="$work"
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+start_test_server "$work" "$bindir" "$root"
+echo "test: PostgreSQL on 127.0.0.1:$SERVER_PORT"
+source "$work/env.sh"
 
 ctest --preset "$preset" -j "$(nproc)" "$@"
 

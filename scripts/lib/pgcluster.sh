@@ -107,3 +107,43 @@ Windows Registry Editor Version 5.00
 "home"="$pghome"
 REG
 }
+
+# start_test_server WORKDIR BINDIR ROOT : a cluster on a free port in WORKDIR with TARNBROOK and
+# its never-opened copy TARNBROOK_TEMPLATE, statistics.ini in BINDIR, and WORKDIR/env.sh with
+# the variables the tests read. Sets SERVER_PORT and SERVER_PASSWORD.
+start_test_server() {
+    local work=$1 bindir=$2 root=$3 port password=""
+    mkdir -p "$work"
+    chmod 755 "$work"
+    port=$(free_port)
+    # Pick a password whose scrambled form can live in an INI line, then build the cluster with it.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        password=$(random_password)
+        write_program_files "$bindir" "$port" "$password" "$work/registry.reg" 2>/dev/null && break
+        password=""
+    done
+    [ -n "$password" ] || { echo "cannot write statistics.ini" >&2; return 1; }
+    cluster_init "$work/pgdata" "$password"
+    cluster_start "$work/pgdata" "$port"
+    # TARNBROOK is what the programs open; the template is never connected to, so that tests
+    # can copy fresh databases from it while others run.
+    load_database "$root" "$port" "$password" TARNBROOK
+    psql_admin "$port" "$password" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
+    mkdir -p "$work/runtime"
+    chmod 700 "$work/runtime"
+    ( umask 077
+      cat > "$work/env.sh" <<ENV
+export MARROWFIELD_REGISTRY="$work/registry.reg"
+export MARROWFIELD_TEST_PGPORT="$port"
+export MARROWFIELD_TEST_PGPASSWORD="$password"
+export MARROWFIELD_TEST_DATABASE=TARNBROOK
+export MARROWFIELD_TEST_TEMPLATE=TARNBROOK_TEMPLATE
+export MARROWFIELD_TEST_INI="$bindir/statistics.ini"
+export MARROWFIELD_TEST_WORKDIR="$work"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime"
+ENV
+    )
+    SERVER_PORT=$port
+    SERVER_PASSWORD=$password
+}

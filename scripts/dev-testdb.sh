@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A long-lived copy of the test server for working on one test at a time:
+#   scripts/dev-testdb.sh start [BUILD_DIR]   start it (or reload the database files) and print the env file
+#   scripts/dev-testdb.sh stop
+# MARROWFIELD_DEVDB chooses another folder (and so another server) than /tmp/marrowfield-devdb.
+# Then: source /tmp/marrowfield-devdb/env.sh && build/<dir>/tests/bin/<suite>
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/pgcluster.sh"
+work=${MARROWFIELD_DEVDB:-/tmp/marrowfield-devdb}
+case "${1:-start}" in
+    start)
+        builddir=${2:-$root/build/dev}
+        [ -x "$builddir/bin/ledgerhall-cli" ] || cmake --build "$builddir" --target ledgerhall-cli
+        if [ -f "$work/env.sh" ] && [ -f "$work/pgdata/postmaster.pid" ]; then
+            source "$work/env.sh"
+            # Reload the database files into fresh databases.
+            psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
+                -c 'DROP DATABASE IF EXISTS "TARNBROOK" WITH (FORCE)' \
+                -c 'DROP DATABASE IF EXISTS "TARNBROOK_TEMPLATE" WITH (FORCE)'
+            load_database "$root" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" TARNBROOK
+            psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
+                -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
+        else
+            rm -rf "$work"
+            start_test_server "$work" "$builddir/bin" "$root"
+        fi
+        echo "$work/env.sh"
+        ;;
+    stop)
+        cluster_stop "$work/pgdata"
+        rm -rf "$work"
+        ;;
+esac
