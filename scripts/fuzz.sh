@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 60) on its seed corpus in fuzz/<name>/corpus.
+# (FUZZ_SECONDS, default 60) on its seed corpus in fuzz/<name>/corpus, where fuzz/<name>/
+# holds the target's source and CMakeLists.txt (marrowfield_add_fuzzer(<name> ...)).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
@@ -10,10 +11,10 @@ list="$root/build/fuzz/fuzz/fuzzers.txt"
 [ -s "$list" ] || { echo "fuzz: no fuzzers"; exit 0; }
 while read -r name; do
     [ -n "$name" ] || continue
-    seeds=$(find "$root/fuzz" -type d -path "*/corpus" -path "*${name#fuzz_}*" | head -n 1)
+    # Seeds live in fuzz/<name>/corpus; new inputs found here stay in the build folder.
     corpus="$root/build/fuzz/corpus/$name"
     mkdir -p "$corpus"
-    [ -n "$seeds" ] && cp -r "$seeds/." "$corpus/"
+    if [ -d "$root/fuzz/$name/corpus" ]; then cp -r "$root/fuzz/$name/corpus/." "$corpus/"; fi
     echo "fuzz: $name for ${seconds}s"
     ( cd "$root/build/fuzz" && "./fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -max_len=65536 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3 )
