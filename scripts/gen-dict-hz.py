@@ -35,6 +35,30 @@ DEFAULT_OUTPUT = os.path.normpath(
 EXTRA_READINGS = {0x3007: "líng"}
 
 
+# The codes that come with the database get their search initials the way the code-set window
+# computes them when a code is saved: the first letter of each character's reading, in order; a
+# character without a reading adds nothing. Codes that already carry initials keep them.
+SPELLING_OF_SHIPPED_CODES = """
+-- Search initials of the codes shipped with the database, as the code-set window computes them.
+DO $$
+DECLARE
+    code_table text;
+BEGIN
+    FOR code_table IN
+        SELECT t.NAME FROM OS_TABLE t JOIN OS_BUSINESS b ON b.BUSINESSTYPE = t.BUSINESSTYPE
+         WHERE b.ISCODEGROUP IN ('1', 'true') AND to_regclass(lower(t.NAME)) IS NOT NULL
+    LOOP
+        EXECUTE format(
+            'UPDATE %1$I SET CODE_SPELLING = COALESCE((SELECT string_agg(left(d.HZPY, 1), '''' ORDER BY c.n)'
+            ' FROM unnest(string_to_array(trim(%1$I.CODE_NAME), NULL)) WITH ORDINALITY AS c(ch, n)'
+            ' JOIN T_DICT_HZ d ON d.HZ = c.ch), '''')'
+            ' WHERE COALESCE(CODE_SPELLING, '''') = ''''', lower(code_table));
+    END LOOP;
+END
+$$;
+"""
+
+
 def open_readings(path):
     """A text stream over Unihan_Readings.txt, whatever form it comes in."""
     if path.endswith(".zip"):
@@ -132,6 +156,7 @@ def main():
         for cp, pinyin in rows:
             out.write("%s\t%s\n" % (chr(cp), pinyin))
         out.write("\\.\n")
+        out.write(SPELLING_OF_SHIPPED_CODES)
 
     print("%s: %d characters; GB2312 %d/%d covered; GBK %d/%d covered"
           % (args.output, len(rows), len(gb2312), len(gb2312), len(gbk) - len(gbk_missing), len(gbk)))
