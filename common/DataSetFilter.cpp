@@ -1,0 +1,304 @@
+#include "DataSetFilter.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+struct DataSetFilter::Node
+{
+    enum class Kind { And, Or, Compare };
+    enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Like };
+    Kind kind = Kind::Compare;
+    std::shared_ptr<const Node> left;
+    std::shared_ptr<const Node> right;
+    QString field;
+    Op op = Op::Eq;
+    QVariant literal; // null QVariant for NULL
+    QRegularExpression pattern;
+};
+
+namespace {
+
+using Node = DataSetFilter::Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+struct Token
+{
+    enum class Type { Word, Text, Number, Date, Op, Open, Close, End };
+    Type type = Type::End;
+    QString text;
+};
+
+std::optional<QList<Token>> tokenize(const QString &s)
+{
+    QList<Token> tokens;
+    qsizetype i = 0;
+    const auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.')
+            || c == QLatin1Char('$') || c == QLatin1Char('-') || c == QLatin1Char('+');
+    };
+    while (i < s.size()) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            tokens.append({c == QLatin1Char('(') ? Token::Type::Open : Token::Type::Close, c});
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('#')) {
+            QString text;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < s.size()) {
+                if (s.at(j) == c) {
+                    if (c == QLatin1Char('\'') && j + 1 < s.size() && s.at(j + 1) == c) {
+                        text += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                text += s.at(j++);
+            }
+            if (!closed)
+                return std::nullopt;
+            tokens.append({c == QLatin1Char('#') ? Token::Type::Date : Token::Type::Text, text});
+            i = j + 1;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = s.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                return std::nullopt;
+            tokens.append({Token::Type::Word, s.mid(i + 1, close - i - 1)});
+            i = close + 1;
+        } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')
+                   || c == QLatin1Char('!')) {
+            QString op(c);
+            if (i + 1 < s.size()
+                && (s.at(i + 1) == QLatin1Char('=') || s.at(i + 1) == QLatin1Char('>'))
+                && c != QLatin1Char('=')) {
+                op += s.at(i + 1);
+            }
+            if (op == QLatin1String("!") || op == QLatin1String(">>") || op == QLatin1String("!>"))
+                return std::nullopt;
+            tokens.append({Token::Type::Op, op});
+            i += op.size();
+        } else if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < s.size() && isWordChar(s.at(j)))
+                ++j;
+            const QString word = s.mid(i, j - i);
+            bool isNumber = false;
+            word.toDouble(&isNumber);
+            tokens.append({isNumber ? Token::Type::Number : Token::Type::Word, word});
+            i = j;
+        } else {
+            return std::nullopt;
+        }
+    }
+    tokens.append({Token::Type::End, QString()});
+    return tokens;
+}
+
+QRegularExpression likePattern(const QString &pattern)
+{
+    QString regex;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('*'))
+            regex += QStringLiteral(".*");
+        else
+            regex += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(regex),
+                              QRegularExpression::CaseInsensitiveOption
+                                  | QRegularExpression::DotMatchesEverythingOption);
+}
+
+class Parser
+{
+public:
+    explicit Parser(QList<Token> tokens) : m_tokens(std::move(tokens)) {}
+
+    NodePtr parseAll()
+    {
+        NodePtr root = parseOr();
+        if (!root || peek().type != Token::Type::End)
+            return nullptr;
+        return root;
+    }
+
+private:
+    const Token &peek() const { return m_tokens.at(m_pos); }
+    Token take() { return m_tokens.at(m_pos++); }
+    bool isKeyword(const char *word) const
+    {
+        return peek().type == Token::Type::Word
+            && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+
+    NodePtr join(Node::Kind kind, NodePtr left, NodePtr right)
+    {
+        auto node = std::make_shared<Node>();
+        node->kind = kind;
+        node->left = std::move(left);
+        node->right = std::move(right);
+        return node;
+    }
+
+    NodePtr parseOr()
+    {
+        NodePtr left = parseAnd();
+        while (left && isKeyword("OR")) {
+            take();
+            NodePtr right = parseAnd();
+            if (!right)
+                return nullptr;
+            left = join(Node::Kind::Or, left, right);
+        }
+        return left;
+    }
+
+    NodePtr parseAnd()
+    {
+        NodePtr left = parsePrimary();
+        while (left && isKeyword("AND")) {
+            take();
+            NodePtr right = parsePrimary();
+            if (!right)
+                return nullptr;
+            left = join(Node::Kind::And, left, right);
+        }
+        return left;
+    }
+
+    NodePtr parsePrimary()
+    {
+        if (peek().type == Token::Type::Open) {
+            take();
+            NodePtr inner = parseOr();
+            if (!inner || peek().type != Token::Type::Close)
+                return nullptr;
+            take();
+            return inner;
+        }
+        if (peek().type != Token::Type::Word || isKeyword("AND") || isKeyword("OR"))
+            return nullptr;
+        auto node = std::make_shared<Node>();
+        node->field = take().text;
+        if (isKeyword("LIKE")) {
+            take();
+            node->op = Node::Op::Like;
+        } else if (peek().type == Token::Type::Op) {
+            static const QList<std::pair<QString, Node::Op>> ops = {
+                {QStringLiteral("="), Node::Op::Eq},  {QStringLiteral("<>"), Node::Op::Ne},
+                {QStringLiteral("!="), Node::Op::Ne}, {QStringLiteral("<"), Node::Op::Lt},
+                {QStringLiteral(">"), Node::Op::Gt},  {QStringLiteral("<="), Node::Op::Le},
+                {QStringLiteral(">="), Node::Op::Ge},
+            };
+            const QString op = take().text;
+            bool known = false;
+            for (const auto &[text, value] : ops) {
+                if (text == op) {
+                    node->op = value;
+                    known = true;
+                }
+            }
+            if (!known)
+                return nullptr;
+        } else {
+            return nullptr;
+        }
+        const Token value = take();
+        switch (value.type) {
+        case Token::Type::Text:
+        case Token::Type::Date:
+            node->literal = value.text;
+            break;
+        case Token::Type::Number:
+            node->literal = value.text.toDouble();
+            break;
+        case Token::Type::Word:
+            if (value.text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0
+                || (node->op != Node::Op::Eq && node->op != Node::Op::Ne))
+                return nullptr;
+            break;
+        default:
+            return nullptr;
+        }
+        if (node->op == Node::Op::Like) {
+            if (value.type != Token::Type::Text)
+                return nullptr;
+            node->pattern = likePattern(value.text);
+        }
+        return node;
+    }
+
+    QList<Token> m_tokens;
+    qsizetype m_pos = 0;
+};
+
+int compareValues(const QVariant &field, const QVariant &literal)
+{
+    if (literal.typeId() == QMetaType::Double) {
+        bool ok = false;
+        const double number = field.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            const double other = literal.toDouble();
+            return number < other ? -1 : (number > other ? 1 : 0);
+        }
+    }
+    return field.toString().compare(literal.toString(), Qt::CaseInsensitive);
+}
+
+bool evaluate(const Node &node, const DataSetFilter::FieldLookup &lookup)
+{
+    switch (node.kind) {
+    case Node::Kind::And:
+        return evaluate(*node.left, lookup) && evaluate(*node.right, lookup);
+    case Node::Kind::Or:
+        return evaluate(*node.left, lookup) || evaluate(*node.right, lookup);
+    case Node::Kind::Compare:
+        break;
+    }
+    const std::optional<QVariant> value = lookup(node.field);
+    if (!value)
+        return false;
+    if (node.literal.isNull() && node.op != Node::Op::Like) {
+        const bool isNull = value->isNull();
+        return node.op == Node::Op::Eq ? isNull : !isNull;
+    }
+    if (value->isNull())
+        return false;
+    if (node.op == Node::Op::Like)
+        return node.pattern.match(value->toString()).hasMatch();
+    const int order = compareValues(*value, node.literal);
+    switch (node.op) {
+    case Node::Op::Eq: return order == 0;
+    case Node::Op::Ne: return order != 0;
+    case Node::Op::Lt: return order < 0;
+    case Node::Op::Gt: return order > 0;
+    case Node::Op::Le: return order <= 0;
+    case Node::Op::Ge: return order >= 0;
+    case Node::Op::Like: break;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<DataSetFilter> DataSetFilter::parse(const QString &text)
+{
+    DataSetFilter filter;
+    if (text.trimmed().isEmpty())
+        return filter;
+    std::optional<QList<Token>> tokens = tokenize(text);
+    if (!tokens)
+        return std::nullopt;
+    filter.m_root = Parser(std::move(*tokens)).parseAll();
+    if (!filter.m_root)
+        return std::nullopt;
+    return filter;
+}
+
+bool DataSetFilter::matches(const FieldLookup &lookup) const
+{
+    return !m_root || evaluate(*m_root, lookup);
+}
