@@ -1,0 +1,127 @@
+#include "ArchiveFormat.h"
+
+#include "GbkText.h"
+#include "IniFile.h"
+
+#include <QtEndian>
+
+#include <cctype>
+
+namespace ArchiveFormat {
+
+QByteArray entryHeader(const QByteArray &gbkPath, qint64 length)
+{
+    Q_ASSERT(gbkPath.size() <= kPathField);
+    QByteArray header(kEntryHeaderSize, '\0');
+    header[0] = char(quint8(gbkPath.size()));
+    std::copy(gbkPath.cbegin(), gbkPath.cend(), header.begin() + 1);
+    qToLittleEndian<qint64>(length, header.data() + kLengthOffset);
+    return header;
+}
+
+QByteArray settingsText(const QString &payloadName, const QString &password, qint64 payloadSize,
+                        const QDateTime &packed, bool isEncrypt)
+{
+    // The date's form is only for people reading the text; readers never parse it.
+    const QString date = packed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QByteArray text;
+    text += "[";
+    text += kSection;
+    text += "]\r\n";
+    text += "Filename=" + GbkText::encode(payloadName) + "\r\n";
+    text += "Password=" + GbkText::encode(password.left(kPasswordLength)) + "\r\n";
+    text += "FileSize=" + QByteArray::number(payloadSize) + "\r\n";
+    text += "FileDate=" + GbkText::encode(date) + "\r\n";
+    text += QByteArray("IsEncrypt=") + (isEncrypt ? "1" : "0") + "\r\n";
+    return text;
+}
+
+namespace {
+
+// The profile functions' integer reading: decimal with an optional sign, or hexadecimal after
+// "$" or "0x".
+std::optional<qint64> parseInteger(const QByteArray &text)
+{
+    QByteArray digits = text.trimmed();
+    bool negative = false;
+    if (digits.startsWith('-') || digits.startsWith('+')) {
+        negative = digits.startsWith('-');
+        digits.remove(0, 1);
+    }
+    int base = 10;
+    if (digits.startsWith('$')) {
+        base = 16;
+        digits.remove(0, 1);
+    } else if (digits.startsWith("0x") || digits.startsWith("0X")) {
+        base = 16;
+        digits.remove(0, 2);
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (char c : digits) {
+        const bool ok = base == 10 ? (c >= '0' && c <= '9') : std::isxdigit(uchar(c)) != 0;
+        if (!ok)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+std::optional<Settings> parseSettings(const QByteArray &text)
+{
+    const IniFile ini = IniFile::parse(text);
+    Settings settings;
+    // A flag that is not a number reads as its default, false.
+    settings.isEncrypt = parseInteger(ini.value(kSection, "IsEncrypt", "0")).value_or(0) != 0;
+    settings.password = GbkText::decode(ini.value(kSection, "Password", QByteArray()));
+    settings.fileName = GbkText::decode(ini.value(kSection, "FileName", kDefaultPayloadName));
+    const std::optional<qint64> size = parseInteger(ini.value(kSection, "FileSize", "0"));
+    if (!size || *size < 0)
+        return std::nullopt;
+    settings.fileSize = *size;
+    return settings;
+}
+
+QByteArray lengthTrailer(quint32 length)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(length, bytes.data());
+    return bytes;
+}
+
+quint32 readLength(const char *fourBytes)
+{
+    return qFromLittleEndian<quint32>(fourBytes);
+}
+
+qint64 readInt64(const char *eightBytes)
+{
+    return qFromLittleEndian<qint64>(eightBytes);
+}
+
+std::optional<QStringList> safeRelativePath(const QByteArray &gbkPath)
+{
+    if (gbkPath.isEmpty() || gbkPath.contains('\0'))
+        return std::nullopt;
+    QString path = GbkText::decode(gbkPath);
+    path.replace(u'/', u'\\');
+    // A leading separator would root the path; a trailing one names a folder, not a file.
+    if (path.startsWith(u'\\') || path.endsWith(u'\\') || path.contains(u':'))
+        return std::nullopt;
+    QStringList components;
+    for (const QString &part : path.split(u'\\', Qt::SkipEmptyParts)) {
+        if (part == u"." || part == u"..")
+            return std::nullopt;
+        components.append(part);
+    }
+    if (components.isEmpty())
+        return std::nullopt;
+    return components;
+}
+
+} // namespace ArchiveFormat

@@ -1,0 +1,188 @@
+#include "FileCompress.h"
+
+#include "ArchiveFormat.h"
+#include "ArchiveReader.h"
+#include "ProgressSink.h"
+#include "Prompter.h"
+#include "ZlibStreams.h"
+
+#include "GbkText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kHeaderWriteFailed = QStringLiteral("写文件头信息到目标文件错误！");
+
+// Strips separators at the end (either kind) but never reduces "/" to nothing.
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
+        path.chop(1);
+    return path;
+}
+
+// One packing run: walks the folder and streams every file into the compressed archive.
+class FolderPacker
+{
+public:
+    FolderPacker(ZlibDeflater &out, IPrompter &prompter, IProgressSink *progress)
+        : m_out(out), m_prompter(prompter), m_progress(progress)
+    {
+    }
+
+    // Folders are listed in name order without regard to case (the order NTFS lists them in,
+    // so the Windows programs and this one write the same entry order). Symbolic links are
+    // not followed and special files (pipes, sockets, devices) are not packed: a package holds
+    // the folder's own files and nothing the folder merely points at.
+    bool walk(const QString &folder, const QString &relativePrefix)
+    {
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            const QString relative = relativePrefix.isEmpty()
+                ? entry.fileName()
+                : relativePrefix + u'\\' + entry.fileName();
+            if (entry.isDir()) {
+                if (!walk(entry.filePath(), relative))
+                    return false;
+            } else if (entry.isFile()) {
+                if (!addFile(entry.filePath(), relative))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    qint64 payloadSize() const { return m_payloadSize; }
+
+private:
+    bool addFile(const QString &path, const QString &relative)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const qint64 length = file.size();
+        const QByteArray gbkPath = GbkText::encode(relative);
+        // A longer path would be cut short in the 255-byte field and come back under another
+        // name; refusing it keeps every unpacked name true.
+        if (gbkPath.size() > ArchiveFormat::kPathField
+            || !m_out.write(ArchiveFormat::entryHeader(gbkPath, length).constData(),
+                            ArchiveFormat::kEntryHeaderSize)) {
+            m_prompter.ShowInfo(kHeaderWriteFailed);
+            return false;
+        }
+        m_payloadSize += ArchiveFormat::kEntryHeaderSize;
+        char block[ArchiveFormat::kFileBlock];
+        qint64 left = length;
+        while (left > 0) {
+            const qint64 got = file.read(block, std::min<qint64>(left, sizeof block));
+            // A file that shrinks while it is packed would leave its header lying.
+            if (got <= 0 || !m_out.write(block, got))
+                return false;
+            left -= got;
+            m_payloadSize += got;
+            if (m_progress != nullptr)
+                m_progress->processEvents();
+        }
+        return true;
+    }
+
+    ZlibDeflater &m_out;
+    IPrompter &m_prompter;
+    IProgressSink *m_progress;
+    qint64 m_payloadSize = 0;
+};
+
+} // namespace
+
+TFileCompress::TFileCompress(IPrompter &prompter, IProgressSink *progress)
+    : m_prompter(prompter), m_progress(progress)
+{
+}
+
+int TFileCompress::ZlibLevel(int Level)
+{
+    switch (Level) {
+    case 1:
+        return 0;
+    case 3:
+        return Z_DEFAULT_COMPRESSION;
+    case 4:
+        return 9;
+    default:
+        return 1;
+    }
+}
+
+bool TFileCompress::CompressFolder(const QString &Folder, const QString &ArchivePath, int Level,
+                                   bool IsEncrypt, const QString &Password)
+{
+    const QString folder = withoutTrailingSeparators(Folder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+
+    // One streaming pass: payload, settings and length go straight into the compressor, and
+    // the archive appears under its name only once it is complete.
+    QSaveFile archive(ArchivePath);
+    if (!archive.open(QIODevice::WriteOnly))
+        return false;
+    ZlibDeflater deflater(archive, ZlibLevel(Level));
+    if (!deflater.ok())
+        return false;
+
+    FolderPacker packer(deflater, m_prompter, m_progress);
+    if (!packer.walk(folder, QString()))
+        return false;
+
+    const QString payloadName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".sur");
+    const QByteArray settings = ArchiveFormat::settingsText(
+        payloadName, Password, packer.payloadSize(), QDateTime::currentDateTime(), IsEncrypt);
+    if (!deflater.write(settings.constData(), settings.size()))
+        return false;
+    const QByteArray trailer = ArchiveFormat::lengthTrailer(quint32(settings.size()));
+    if (!deflater.write(trailer.constData(), trailer.size()) || !deflater.finish())
+        return false;
+    return archive.commit();
+}
+
+bool PackArchive(const QString &Folder, const QString &ArchivePath, const QString &Password,
+                 IPrompter &prompter, IProgressSink *progress)
+{
+    QFile::remove(ArchivePath);
+    const bool packed =
+        TFileCompress(prompter, progress).CompressFolder(Folder, ArchivePath, 2, true, Password);
+    // The working folder goes whatever the outcome; remove_all removes links, never what they
+    // point at.
+    const QString folder = withoutTrailingSeparators(Folder);
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && info.isDir() && !info.isSymLink() && !QDir(folder).isRoot()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                    ignored);
+    }
+    return packed;
+}
+
+bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
+                   IPrompter &prompter, IProgressSink *progress)
+{
+    QFile archive(ArchivePath);
+    if (!archive.open(QIODevice::ReadOnly)) {
+        prompter.ShowInfo(ArchiveReader::kDamagedMessage);
+        return false;
+    }
+    return ArchiveReader::unpack(archive, DestFolder, Password, prompter, progress);
+}

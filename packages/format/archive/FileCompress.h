@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+class IPrompter;
+class IProgressSink;
+
+// The program's own archive: a folder tree packed into one zlib stream (entries of a 264-byte
+// header and the file's bytes, then the [KPWFile] settings text and its 4-byte length), used for
+// the ".sue" and ".cj" packages and the ".dwbf" backups. Archives written here unpack on the
+// Windows programs and theirs unpack here.
+
+// The password every package archive and backup carries unless the installation sets another
+// one (statistics.ini, section "ValidDataBase", key "ArchivePassword", stored scrambled).
+inline constexpr char kDefaultArchivePassword[] = "Kq4#Tz8!Mw2&Rb6%";
+
+// The archive password of this installation, read from statistics.ini in the program folder.
+QString ArchivePassword();
+// The same, read from the given settings file (a missing file or key gives the default).
+QString ArchivePassword(const QString &iniPath);
+
+class TFileCompress
+{
+public:
+    // Messages go to the prompter; progress (one step per 16384-byte block) to the sink, which
+    // may be null.
+    explicit TFileCompress(IPrompter &prompter, IProgressSink *progress = nullptr);
+
+    // Packs every file below Folder into ArchivePath. Level: 1 = stored, 2 = fastest,
+    // 3 = zlib's default, 4 = best; any other number means 2. IsEncrypt only marks the archive
+    // as needing the password on unpacking (nothing is enciphered). Only the first 32
+    // characters of the password count. True when the archive was written; on failure no
+    // archive is written (an existing ArchivePath stays as it was).
+    bool CompressFolder(const QString &Folder, const QString &ArchivePath, int Level,
+                        bool IsEncrypt, const QString &Password);
+
+    // The zlib level behind one of the level numbers above.
+    static int ZlibLevel(int Level);
+
+private:
+    IPrompter &m_prompter;
+    IProgressSink *m_progress;
+};
+
+// Deletes an existing ArchivePath, packs Folder into it (fastest level, password required on
+// unpacking) and deletes Folder with everything in it, whatever the outcome. The result is
+// only informative: true when the archive was written.
+bool PackArchive(const QString &Folder, const QString &ArchivePath, const QString &Password,
+                 IPrompter &prompter, IProgressSink *progress = nullptr);
+
+// Unpacks ArchivePath into DestFolder (created when missing; existing files are overwritten).
+// False, without a message, when the archive asks for another password; false with
+// "数据包已损坏！" when the archive is damaged, truncated or holds a path that would leave
+// DestFolder. Either way nothing is written into DestFolder: the files are unpacked into a
+// private folder beside it first and moved in only when every entry was sound.
+bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
+                   IPrompter &prompter, IProgressSink *progress = nullptr);
+
+// Starts a program with the given command line, without a shell and without a window, and
+// waits until it ends. The command line is split Windows-style: blanks separate arguments,
+// double quotes group them, backslashes are ordinary characters. A bare program name is looked
+// up in the program folder first, then along PATH; a trailing ".exe" is dropped when only the
+// name without it exists. False only when the program cannot be started; its exit code is not
+// examined. The archiver's "-hp<password>" switch travels in the child's environment
+// (QZV_PASSWORD) instead of its command line, so the password never shows in the process list.
+bool RunHidden(const QString &CommandLine);
