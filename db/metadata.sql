@@ -248,3 +248,356 @@ INSERT INTO CODE_DEMAND (TABLENAME, DEMANDS, FILTERS) VALUES
     ('KZ05', '党员',     ' AND $.CODE IN (''4'', ''5'') '),
     ('KZ05', '申请入党人', ' AND $.CODE IN (''1'', ''2'', ''3'') '),
     ('KZ03', '支部',     ' AND $.CODE IN (''631'', ''632'') ');
+
+------------------------------------------------------------------------------------------------
+-- Information sets: the business tables of schema.sql
+------------------------------------------------------------------------------------------------
+
+-- All of them belong to the nationally issued standard structure (otZZB): the editors list only
+-- what an organisation defines itself, and the exports send every standard set upward.
+-- The organisation-life sets without D0107 hang below DLIFE through DLIFECODE.
+INSERT INTO OS_TABLE (NAME, BUSINESSTYPE, CAPTION, REMARKS, OWNERTYPE, ISMAINTABLE, ISSINGLERECORD, NOTUSEDBYADMIN, ORDERNUM) VALUES
+    ('A01',     'A', '党员基本信息',     '党员和申请入党人的基本信息',         'otZZB', '1', '1', '0', 1),
+    ('A02',     'A', '职务信息',         '单位职务和党内职务',                 'otZZB', '0', '0', '0', 2),
+    ('A06',     'A', '专业技术职务信息', '专业技术职务的评定和聘任',           'otZZB', '0', '0', '0', 3),
+    ('A08',     'A', '学历学位信息',     '',                                   'otZZB', '0', '0', '0', 4),
+    ('A14',     'A', '奖惩信息',         '党员受到的奖励和处分',               'otZZB', '0', '0', '0', 5),
+    ('A98',     'A', '岗位信息',         '党员的工作岗位',                     'otZZB', '0', '0', '0', 6),
+    ('MFAMILY', 'A', '家庭成员信息',     '',                                   'otZZB', '0', '0', '0', 7),
+    ('C01',     'C', '申请人基本信息',   '入党申请及发展过程',                 'otZZB', '0', '1', '0', 1),
+    ('C02',     'C', '党籍信息',         '入党、转正、出党',                   'otZZB', '0', '1', '0', 2),
+    ('C03',     'C', '组织关系信息',     '组织关系的转入和转出',               'otZZB', '0', '0', '0', 3),
+    ('C04',     'C', '党费信息',         '每人每月一条党费记录',               'otZZB', '0', '0', '0', 4),
+    ('C06',     'C', '民主评议信息',     '',                                   'otZZB', '0', '0', '0', 5),
+    ('C09',     'C', '流动党员信息',     '流出和流入',                         'otZZB', '0', '0', '0', 6),
+    ('C12',     'C', '出国出境信息',     '',                                   'otZZB', '0', '0', '0', 7),
+    ('C20',     'C', '大额党费信息',     '',                                   'otZZB', '0', '0', '0', 8),
+    ('C62',     'C', '困难党员信息',     '',                                   'otZZB', '0', '1', '0', 9),
+    ('D01',     'D', '组织基本信息',     '党组织的基本信息，代码树的来源',     'otZZB', '1', '1', '0', 1),
+    ('D03',     'D', '组织届次信息',     '党组织委员会的届次',                 'otZZB', '0', '0', '0', 2),
+    ('D05',     'D', '组织奖惩信息',     '',                                   'otZZB', '0', '0', '0', 3),
+    ('D16',     'D', '单位信息',         '党组织所在的单位',                   'otZZB', '0', '0', '0', 4),
+    ('D30',     'D', '组织班子成员信息', '党组织领导班子成员',                 'otZZB', '0', '0', '0', 5),
+    ('DLIFE',   'D', '组织生活信息',     '会议和活动',                         'otZZB', '0', '0', '0', 6),
+    ('DLIFEACCESSORIES', 'D', '组织生活附件信息', '附件文件在照片目录的 orglife 下', 'otZZB', '0', '0', '0', 7),
+    ('FACTMEMBERS',      'D', '实际参与信息',     '实际参加组织生活的人员',        'otZZB', '0', '0', '0', 8),
+    ('SHOULDMEMBERS',    'D', '应参与信息',       '应参加组织生活的人员',          'otZZB', '0', '0', '0', 9);
+
+-- The items of each set, in the order of its columns. role: 'key' for the key item (not
+-- nullable, kept by the system), 'system' for other columns the system keeps (record GUIDs),
+-- 'stat' for the statistics items.
+CREATE TEMPORARY TABLE described_items (
+    seq         serial,
+    table_name  text NOT NULL,
+    field_name  text NOT NULL,
+    caption     text NOT NULL,
+    field_type  text NOT NULL,
+    field_size  integer NOT NULL,
+    item_role   text NOT NULL DEFAULT ''
+);
+
+INSERT INTO described_items (table_name, field_name, caption, field_type, field_size, item_role) VALUES
+    ('A01', 'A0000',  '人员标识',         'dbftString', 50,   'key'),
+    ('A01', 'A0101',  '姓名',             'dbftString', 50,   ''),
+    ('A01', 'A0104',  '性别',             'dbftString', 8,    'stat'),
+    ('A01', 'A0107',  '出生日期',         'dbftDate',   8,    'stat'),
+    ('A01', 'A0107A', '出生日期(原始)',   'dbftString', 8,    ''),
+    ('A01', 'A0117',  '民族',             'dbftString', 8,    'stat'),
+    ('A01', 'A0134',  '参加工作日期',     'dbftDate',   8,    ''),
+    ('A01', 'A0144',  '入党日期',         'dbftDate',   8,    'stat'),
+    ('A01', 'A0159',  '人员状态',         'dbftString', 8,    'stat'),
+    ('A01', 'A0159A', '原人员状态',       'dbftString', 8,    ''),
+    ('A01', 'A0160',  '所在党组织',       'dbftString', 70,   ''),
+    ('A01', 'A0160A', '所在党小组',       'dbftString', 70,   ''),
+    ('A01', 'A0184',  '公民身份号码',     'dbftString', 30,   ''),
+    ('A01', 'A0193',  '党费交至',         'dbftString', 20,   ''),
+    ('A01', 'A0193A', '党费标识',         'dbftInt',    0,    ''),
+    ('A01', 'A0199A', '单位职务',         'dbftString', 2000, ''),
+    ('A01', 'A0199B', '党内职务',         'dbftString', 2000, ''),
+    ('A01', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+
+    ('A02', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('A02', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('A02', 'A0201',  '任职单位',         'dbftString', 200,  ''),
+    ('A02', 'A0201A', '任职单位名称',     'dbftString', 200,  ''),
+    ('A02', 'A0203',  '任职党组织',       'dbftString', 70,   ''),
+    ('A02', 'A0215',  '职务',             'dbftString', 8,    'stat'),
+    ('A02', 'A0217',  '职务名称',         'dbftString', 100,  ''),
+    ('A02', 'A0221',  '职务级别',         'dbftString', 8,    ''),
+    ('A02', 'A0243',  '任职日期',         'dbftDate',   8,    ''),
+    ('A02', 'A0265',  '免职日期',         'dbftDate',   8,    ''),
+    ('A02', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+
+    ('A06', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('A06', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('A06', 'A0601',  '专业技术职务',     'dbftString', 8,    'stat'),
+    ('A06', 'A0604',  '取得资格日期',     'dbftDate',   8,    ''),
+    ('A06', 'A0624',  '专业技术职务名称', 'dbftString', 100,  ''),
+    ('A06', 'A0631',  '聘任日期',         'dbftDate',   8,    ''),
+    ('A06', 'A0634',  '聘任截止日期',     'dbftDate',   8,    ''),
+
+    ('A08', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('A08', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('A08', 'A0801',  '学历',             'dbftString', 8,    'stat'),
+    ('A08', 'A0804',  '入学日期',         'dbftDate',   8,    ''),
+    ('A08', 'A0807',  '毕业日期',         'dbftDate',   8,    ''),
+    ('A08', 'A0814',  '学校(单位)名称',   'dbftString', 200,  ''),
+    ('A08', 'A0854',  '学位授予日期',     'dbftDate',   8,    ''),
+
+    ('A14', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('A14', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('A14', 'A1404',  '奖惩名称',         'dbftString', 200,  ''),
+    ('A14', 'A1407',  '批准日期',         'dbftDate',   8,    ''),
+    ('A14', 'A1407A', '批准日期(原始)',   'dbftString', 8,    ''),
+    ('A14', 'A1411',  '批准机关',         'dbftString', 200,  ''),
+    ('A14', 'A1424',  '撤销日期',         'dbftDate',   8,    ''),
+
+    ('A98', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('A98', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('A98', 'A9801',  '起始日期',         'dbftDate',   8,    ''),
+    ('A98', 'A9804',  '截止日期',         'dbftDate',   8,    ''),
+    ('A98', 'A9811',  '工作岗位',         'dbftString', 100,  'stat'),
+
+    ('MFAMILY', 'A0000',      '外键',     'dbftString', 50,   'key'),
+    ('MFAMILY', 'GUID',       '记录标识', 'dbftString', 50,   'system'),
+    ('MFAMILY', 'MFNAME',     '姓名',     'dbftString', 50,   ''),
+    ('MFAMILY', 'MFRELATION', '与本人关系', 'dbftString', 8,  ''),
+    ('MFAMILY', 'MFBIRTHDAY', '出生日期', 'dbftDate',   8,    ''),
+    ('MFAMILY', 'MFAGE',      '年龄',     'dbftInt',    0,    ''),
+    ('MFAMILY', 'MFINCOME',   '月收入',   'dbftDouble', 0,    ''),
+    ('MFAMILY', 'MFUNIT',     '工作单位', 'dbftString', 200,  ''),
+
+    ('C01', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C01', 'C0101',  '申请入党日期',     'dbftDate',   8,    ''),
+    ('C01', 'C0104',  '申请入党的党组织', 'dbftString', 70,   ''),
+    ('C01', 'C0177',  '确定为积极分子日期', 'dbftDate', 8,    ''),
+    ('C01', 'C0181',  '确定为发展对象日期', 'dbftDate', 8,    ''),
+    ('C01', 'C0184',  '接收为预备党员日期', 'dbftDate', 8,    ''),
+    ('C01', 'C0187',  '预备期满日期',     'dbftDate',   8,    ''),
+
+    ('C02', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C02', 'C0201',  '入党日期',         'dbftDate',   8,    'stat'),
+    ('C02', 'C0201A', '转正日期',         'dbftDate',   8,    ''),
+    ('C02', 'C0217',  '延长预备期至',     'dbftDate',   8,    ''),
+    ('C02', 'C0218',  '出党方式',         'dbftString', 8,    ''),
+    ('C02', 'C0221',  '出党日期',         'dbftDate',   8,    ''),
+    ('C02', 'C0221A', '出党批准日期',     'dbftDate',   8,    ''),
+    ('C02', 'C0231',  '出党原因',         'dbftString', 8,    ''),
+    ('C02', 'C0247',  '恢复党籍日期',     'dbftDate',   8,    ''),
+    ('C02', 'C0257',  '接收入党的党组织', 'dbftString', 70,   ''),
+    ('C02', 'C0257A', '接收入党的党组织名称', 'dbftString', 200, ''),
+
+    ('C03', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C03', 'C0301',  '转出党组织代码',   'dbftString', 70,   ''),
+    ('C03', 'C0301A', '转出党组织名称',   'dbftString', 200,  ''),
+    ('C03', 'C0304',  '转入日期',         'dbftDate',   8,    ''),
+    ('C03', 'C0317',  '转出日期',         'dbftDate',   8,    ''),
+    ('C03', 'C0321',  '转出类型',         'dbftString', 8,    ''),
+    ('C03', 'C0323',  '转往党组织代码',   'dbftString', 70,   ''),
+    ('C03', 'C0323A', '转往党组织名称',   'dbftString', 200,  ''),
+    ('C03', 'C0327',  '介绍信编号',       'dbftString', 8,    ''),
+    ('C03', 'C0327A', '介绍信开具单位',   'dbftString', 100,  ''),
+    ('C03', 'C0300',  '记录标识',         'dbftString', 50,   'system'),
+    ('C03', 'C0328',  '变动时间',         'dbftString', 14,   ''),
+    ('C03', 'C0300A', '转入转出标识',     'dbftInt',    0,    ''),
+    ('C03', 'C0305',  '转入类型',         'dbftString', 8,    ''),
+    ('C03', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+    ('C03', 'C0331',  '备注',             'dbftString', 200,  ''),
+
+    ('C04', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C04', 'D0107',  '党组织代码',       'dbftString', 70,   ''),
+    ('C04', 'D0101',  '党组织名称',       'dbftString', 200,  ''),
+    ('C04', 'C0421',  '党费月份',         'dbftString', 6,    ''),
+    ('C04', 'C0401',  '实交金额',         'dbftDouble', 0,    'stat'),
+    ('C04', 'C0404',  '应交金额',         'dbftDouble', 0,    'stat'),
+    ('C04', 'C0432',  '党费记录类别',     'dbftString', 8,    ''),
+    ('C04', 'C0410',  '交纳日期',         'dbftDate',   8,    ''),
+
+    ('C06', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C06', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('C06', 'C0601',  '评议日期',         'dbftDate',   8,    ''),
+    ('C06', 'C0602',  '批准日期',         'dbftDate',   8,    ''),
+    ('C06', 'C0603',  '评议结果',         'dbftString', 8,    'stat'),
+
+    ('C09', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C09', 'C0900A', '记录标识',         'dbftString', 50,   'system'),
+    ('C09', 'C0903',  '流出党组织名称',   'dbftString', 200,  ''),
+    ('C09', 'C0903A', '流出党组织代码',   'dbftString', 70,   ''),
+    ('C09', 'C0903B', '流入党组织名称',   'dbftString', 200,  ''),
+    ('C09', 'C0903C', '流入党组织代码',   'dbftString', 70,   ''),
+    ('C09', 'C0904',  '流动日期',         'dbftDate',   8,    ''),
+    ('C09', 'C0921',  '流动类型',         'dbftString', 8,    'stat'),
+    ('C09', 'C0942',  '流动时间',         'dbftString', 14,   ''),
+
+    ('C12', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C12', 'C1201',  '前往国家(地区)',   'dbftString', 100,  ''),
+    ('C12', 'C1201A', '是否填写前往地',   'dbftInt',    0,    ''),
+    ('C12', 'C1237',  '出国(境)日期',     'dbftDate',   8,    ''),
+    ('C12', 'C1255',  '回国(境)日期',     'dbftDate',   8,    ''),
+
+    ('C20', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C20', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('C20', 'D0107',  '党组织代码',       'dbftString', 70,   ''),
+    ('C20', 'C2001',  '大额党费编号',     'dbftString', 50,   ''),
+    ('C20', 'C2004',  '金额',             'dbftDouble', 0,    'stat'),
+    ('C20', 'C2007',  '交纳日期',         'dbftDate',   8,    ''),
+
+    ('C62', 'A0000',  '外键',             'dbftString', 50,   'key'),
+    ('C62', 'C6206',  '困难类型',         'dbftString', 200,  ''),
+    ('C62', 'C6206A', '是否填写困难类型', 'dbftInt',    0,    ''),
+    ('C62', 'C6212',  '帮扶情况',         'dbftString', 200,  ''),
+    ('C62', 'C6212A', '是否填写帮扶情况', 'dbftInt',    0,    ''),
+
+    ('D01', 'D0107',  '党组织代码',       'dbftString', 70,   'key'),
+    ('D01', 'D0101',  '党组织名称',       'dbftString', 200,  ''),
+    ('D01', 'D0104',  '党组织简称',       'dbftString', 100,  ''),
+    ('D01', 'D0121',  '党组织类别',       'dbftString', 8,    'stat'),
+    ('D01', 'D0127',  '上级党组织',       'dbftString', 70,   ''),
+    ('D01', 'D0144',  '成立日期',         'dbftDate',   8,    ''),
+    ('D01', 'D0171',  '本届换届日期',     'dbftDate',   8,    ''),
+    ('D01', 'D0174',  '书记',             'dbftString', 50,   ''),
+    ('D01', 'D0177',  '本届届满日期',     'dbftDate',   8,    ''),
+    ('D01', 'D0178',  '副书记',           'dbftString', 50,   ''),
+    ('D01', 'D0179',  '委员人数',         'dbftString', 50,   ''),
+    ('D01', 'D0181',  '组织变动日期',     'dbftDate',   8,    ''),
+    ('D01', 'D0184',  '撤销日期',         'dbftDate',   8,    ''),
+    ('D01', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+    ('D01', 'USEFUL', '是否在用',         'dbftString', 1,    'system'),
+
+    ('D03', 'D0107',  '外键',             'dbftString', 70,   'key'),
+    ('D03', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('D03', 'D0301',  '届次',             'dbftInt',    0,    ''),
+    ('D03', 'D0304',  '换届日期',         'dbftDate',   8,    ''),
+    ('D03', 'D0334',  '书记',             'dbftString', 50,   ''),
+    ('D03', 'D0371',  '届满日期',         'dbftDate',   8,    ''),
+    ('D03', 'D0394',  '副书记',           'dbftString', 50,   ''),
+    ('D03', 'D0397',  '委员人数',         'dbftString', 50,   ''),
+
+    ('D05', 'D0107',  '外键',             'dbftString', 70,   'key'),
+    ('D05', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('D05', 'D0501',  '奖惩名称',         'dbftString', 200,  ''),
+    ('D05', 'D0504',  '奖惩类别',         'dbftString', 8,    ''),
+    ('D05', 'D0507',  '批准日期',         'dbftDate',   8,    ''),
+    ('D05', 'D0511',  '批准机关',         'dbftString', 200,  ''),
+
+    ('D16', 'D0107',  '外键',             'dbftString', 70,   'key'),
+    ('D16', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('D16', 'D1601A', '单位名称',         'dbftString', 200,  ''),
+    ('D16', 'D1604',  '单位性质类别',     'dbftString', 8,    'stat'),
+    ('D16', 'D1631',  '统一社会信用代码', 'dbftString', 100,  ''),
+    ('D16', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+
+    ('D30', 'D0107',  '外键',             'dbftString', 70,   'key'),
+    ('D30', 'GUID',   '记录标识',         'dbftString', 50,   'system'),
+    ('D30', 'D0107A', '党组织名称',       'dbftString', 200,  ''),
+    ('D30', 'D0301',  '届次',             'dbftInt',    0,    ''),
+    ('D30', 'D3000',  '职务描述',         'dbftString', 500,  ''),
+    ('D30', 'D3004',  '姓名',             'dbftString', 50,   ''),
+    ('D30', 'D3004A', '人员标识',         'dbftString', 50,   ''),
+    ('D30', 'D3007',  '党内职务',         'dbftString', 8,    'stat'),
+    ('D30', 'D3011',  '职务名称',         'dbftString', 100,  ''),
+    ('D30', 'D3014',  '职务级别',         'dbftString', 8,    ''),
+    ('D30', 'D3017',  '任职日期',         'dbftDate',   8,    ''),
+    ('D30', 'D3021',  '免职日期',         'dbftDate',   8,    ''),
+    ('D30', 'SORTID', '排序号',           'dbftInt',    0,    ''),
+
+    ('DLIFE', 'D0107',     '外键',         'dbftString', 70,   'key'),
+    ('DLIFE', 'DLIFECODE', '组织生活编号', 'dbftString', 50,   'system'),
+    ('DLIFE', 'DLIFE01',   '主题',         'dbftString', 200,  ''),
+    ('DLIFE', 'DLIFE02',   '组织生活类别', 'dbftString', 8,    'stat'),
+    ('DLIFE', 'DLIFE03',   '举行日期',     'dbftDate',   8,    ''),
+    ('DLIFE', 'DLIFE04',   '内容',         'dbftString', 2000, ''),
+
+    ('DLIFEACCESSORIES', 'DLIFECODE', '外键',         'dbftString', 50,  'key'),
+    ('DLIFEACCESSORIES', 'ACCCODE',   '附件编号',     'dbftString', 50,  'system'),
+    ('DLIFEACCESSORIES', 'ACCNAME',   '附件文件名',   'dbftString', 200, ''),
+    ('DLIFEACCESSORIES', 'ACCSIZE',   '附件大小',     'dbftInt',    0,   ''),
+
+    ('FACTMEMBERS', 'DLIFECODE', '外键',     'dbftString', 50, 'key'),
+    ('FACTMEMBERS', 'GUID',      '记录标识', 'dbftString', 50, 'system'),
+    ('FACTMEMBERS', 'A0000',     '人员标识', 'dbftString', 50, ''),
+    ('FACTMEMBERS', 'A0101',     '姓名',     'dbftString', 50, ''),
+
+    ('SHOULDMEMBERS', 'DLIFECODE', '外键',     'dbftString', 50, 'key'),
+    ('SHOULDMEMBERS', 'GUID',      '记录标识', 'dbftString', 50, 'system'),
+    ('SHOULDMEMBERS', 'A0000',     '人员标识', 'dbftString', 50, ''),
+    ('SHOULDMEMBERS', 'A0101',     '姓名',     'dbftString', 50, '');
+
+INSERT INTO OS_FIELD (TABLENAME, FIELDNAME, CAPTION, FIELDSIZE, FIELDTYPE, ISKEY, NOTUSEDBYADMIN, ISNULLABLE, ISSTATREQUIRED, ISSYSTEMMANAGED, OWNERTYPE, REMARKS, ORDERNUM)
+SELECT table_name, field_name, caption, field_size, field_type,
+       CASE WHEN item_role = 'key' THEN '1' ELSE '0' END,
+       '0',
+       CASE WHEN item_role = 'key' THEN '0' ELSE '1' END,
+       CASE WHEN item_role = 'stat' THEN '1' ELSE '0' END,
+       CASE WHEN item_role IN ('key', 'system') THEN '1' ELSE '0' END,
+       'otZZB', '',
+       row_number() OVER (PARTITION BY table_name ORDER BY seq)
+  FROM described_items;
+
+DROP TABLE described_items;
+
+-- A computed item: it has no column; its expression stands in its place in a select list.
+INSERT INTO OS_FIELD (TABLENAME, FIELDNAME, CAPTION, FIELDSIZE, FIELDTYPE, ISKEY, NOTUSEDBYADMIN, ISNULLABLE, ISSTATREQUIRED, ISSYSTEMMANAGED, OWNERTYPE, REMARKS, ORDERNUM, COMPUTESQL)
+VALUES ('A01', 'A0107NL', '年龄', 0, 'dbftInt', '0', '0', '1', '1', '0', 'otZZB', '按出生日期计算的周岁年龄', 19,
+        'CASE WHEN A01.A0107 ~ ''^[0-9]{8}$'' THEN CAST(TO_CHAR(CURRENT_DATE, ''YYYY'') AS INTEGER)'
+        ' - CAST(SUBSTR(A01.A0107, 1, 4) AS INTEGER)'
+        ' - CASE WHEN TO_CHAR(CURRENT_DATE, ''MMDD'') < SUBSTR(A01.A0107, 5, 4) THEN 1 ELSE 0 END END');
+
+------------------------------------------------------------------------------------------------
+-- Links: every set hangs below the main set of its business by the business's key, the
+-- organisation-life sets below DLIFE by DLIFECODE
+------------------------------------------------------------------------------------------------
+
+INSERT INTO OS_TABLELINK (FROMTABLE, FROMFIELD, TOTABLE, TOFIELD, LINKTYPE, ORDERNUM, REMARKS)
+SELECT CASE WHEN t.NAME IN ('DLIFEACCESSORIES', 'FACTMEMBERS', 'SHOULDMEMBERS') THEN 'DLIFE'
+            WHEN t.BUSINESSTYPE = 'D' THEN 'D01' ELSE 'A01' END,
+       k.FIELDNAME, t.NAME, k.FIELDNAME, 'ltLeftJoin', 0, ''
+  FROM OS_TABLE t
+  JOIN OS_FIELD k ON k.TABLENAME = t.NAME AND k.ISKEY = '1'
+ WHERE t.BUSINESSTYPE IN ('A', 'C', 'D') AND t.ISMAINTABLE = '0'
+ ORDER BY t.BUSINESSTYPE, t.ORDERNUM;
+
+------------------------------------------------------------------------------------------------
+-- Code look-ups: items whose values are codes of a code set, or organisation codes of D01
+------------------------------------------------------------------------------------------------
+
+INSERT INTO OS_LOOKUP (SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD, DISPLAYFIELD, PARENTFIELDNAME, REMARKS) VALUES
+    ('A01', 'A0104',  'GB2261',  'CODE',  'CODE_ABR2', '', ''),
+    ('A01', 'A0117',  'GB10301', 'CODE',  'CODE_ABR2', '', ''),
+    ('A01', 'A0159',  'KZ05',    'CODE',  'CODE_ABR2', '', ''),
+    ('A01', 'A0159A', 'KZ05',    'CODE',  'CODE_ABR2', '', ''),
+    ('A01', 'A0160',  'D01',     'D0107', 'D0101',     '', ''),
+    ('A01', 'A0160A', 'D01',     'D0107', 'D0101',     '', ''),
+    ('A02', 'A0203',  'D01',     'D0107', 'D0101',     '', ''),
+    ('A02', 'A0215',  'KZ27',    'CODE',  'CODE_ABR2', '', ''),
+    ('A08', 'A0801',  'GB4658',  'CODE',  'CODE_ABR2', '', ''),
+    ('C01', 'C0104',  'D01',     'D0107', 'D0101',     '', ''),
+    ('C02', 'C0257',  'D01',     'D0107', 'D0101',     '', ''),
+    ('D01', 'D0121',  'KZ03',    'CODE',  'CODE_ABR2', '', ''),
+    ('D01', 'D0127',  'D01',     'D0107', 'D0101',     '', ''),
+    ('D30', 'D3007',  'KZ27',    'CODE',  'CODE_ABR2', '', '');
+
+------------------------------------------------------------------------------------------------
+-- The in-use selection: what the exports send, per data kind
+------------------------------------------------------------------------------------------------
+
+INSERT INTO OS_CUSTOM_BUSINESS (BUSINESSTYPE, CAPTION, SYSTYPE, ORDERNUM) VALUES
+    ('PartyMember',      '党员信息',       'A', 1),
+    ('ApplyPartyMember', '申请入党人信息', 'C', 2),
+    ('PartyOrg',         '党组织信息',     'D', 3);
+
+-- Every standard set is in use. The member sets come first and A01 first among them: a return
+-- package is received organisation by organisation, and the members' rows must arrive before
+-- the rows that belong to them.
+INSERT INTO OS_CUSTOM_TABLE (BUSINESSTYPE, TABLENAME, ORDERNUM)
+SELECT CASE t.BUSINESSTYPE WHEN 'A' THEN 'PartyMember' WHEN 'C' THEN 'ApplyPartyMember' ELSE 'PartyOrg' END,
+       t.NAME, t.ORDERNUM
+  FROM OS_TABLE t
+ WHERE t.BUSINESSTYPE IN ('A', 'C', 'D') AND t.NOTUSEDBYADMIN = '0';
+
+-- Every stored item in use; computed items have no column to send.
+INSERT INTO OS_CUSTOM_FIELD (BUSINESSTYPE, TABLENAME, FIELDNAME, ORDERNUM)
+SELECT c.BUSINESSTYPE, f.TABLENAME, f.FIELDNAME, f.ORDERNUM
+  FROM OS_CUSTOM_TABLE c
+  JOIN OS_FIELD f ON f.TABLENAME = c.TABLENAME
+ WHERE f.NOTUSEDBYADMIN = '0' AND COALESCE(f.COMPUTESQL, '') = '';
