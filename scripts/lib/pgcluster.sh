@@ -96,7 +96,8 @@ write_program_files() {
     local bindir=$1 port=$2 password=$3 registry=$4
     MARROWFIELD_DB_PASSWORD="$password" "$bindir/ledgerhall-cli" write-settings \
         --ini "$bindir/statistics.ini" --server 127.0.0.1 --port "$port" \
-        --database TARNBROOK --user ADMIN --driver "KingbaseES 6 ODBC driver" --kb-version 6.1
+        --database TARNBROOK --user ADMIN --driver "KingbaseES 6 ODBC driver" --kb-version 6.1 \
+        || return 1  # the caller picks another password when this one cannot be stored
     local pghome
     pghome=$(dirname "$(pg_bindir)")
     mkdir -p "$(dirname "$registry")"
