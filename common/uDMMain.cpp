@@ -94,7 +94,9 @@ void TDMComPty::DataModuleCreate()
     progress.setValue(0);
     progress.processEvents();
 
-    TDatabaseConfig config = ReadDatabaseConfig();
+    TDatabaseConfig config = m_profile.iniPath.isEmpty()
+        ? ReadDatabaseConfig()
+        : ReadDatabaseConfig(m_profile.iniPath, TSystemInfo::instance());
     if (TSystemInfo *info = TSystemInfo::instance())
         info->VersionType = VersionTypeFromText(config.VersionTypeText.trimmed());
     stepTo(progress, m_profile.afterSettings);

@@ -35,9 +35,11 @@ public:
         QList<int> beforeConnecting{60};
         QList<int> afterConnecting{80, 100};
         bool createLogWriter = true;
+        // The settings file; empty for statistics.ini in the program folder.
+        QString iniPath;
     };
     static Profile SystemToolsProfile() { return {}; }
-    static Profile LauncherProfile() { return {150, {5}, {145}, {148}, false}; }
+    static Profile LauncherProfile() { return {150, {5}, {145}, {148}, false, {}}; }
 
     static inline const QString kConnectFailedMessage = QStringLiteral("数据库未启动或连接设置错误");
     static inline const QString kStartingText = QStringLiteral("程序正在启动...");

@@ -22,3 +22,4 @@ inline constexpr int Usage = 2;
 
 // Each file of commands contributes its list; main() joins them.
 QList<CliCommand> settingsCommands();
+QList<CliCommand> connectionCommands();

@@ -11,6 +11,7 @@ QList<CliCommand> allCommands()
 {
     QList<CliCommand> commands;
     commands += settingsCommands();
+    commands += connectionCommands();
     return commands;
 }
 

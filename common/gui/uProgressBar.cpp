@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +83,9 @@ void TFmProgressBar::changeEvent(QEvent *event)
 {
     // Another window took the activation: come back to the top, without taking the keyboard
     // from a message box that may be asking something.
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+    // (Platforms without a window stack, such as the offscreen one of the tests, cannot.)
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()
+        && QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise();
     QWidget::changeEvent(event);
 }
