@@ -1,0 +1,164 @@
+#include "CommandLine.h"
+#include "MachineFunctions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char **environ;
+
+TEST(GetLocalIP, AnswersTheLastIPv4AddressOrNothing)
+{
+    EXPECT_EQ(LastIPv4Address(QStringLiteral("localhost")), QLatin1String("127.0.0.1"));
+    EXPECT_EQ(LastIPv4Address(QStringLiteral("10.1.2.3")), QLatin1String("10.1.2.3"));
+    EXPECT_TRUE(LastIPv4Address(QStringLiteral("no-such-host.invalid")).isEmpty());
+    EXPECT_TRUE(LastIPv4Address(QString()).isEmpty());
+    const QString ip = GetLocalIP();
+    if (!ip.isEmpty()) {
+        in_addr address{};
+        EXPECT_EQ(inet_pton(AF_INET, ip.toLatin1().constData(), &address), 1) << ip.toStdString();
+    }
+}
+
+TEST(CommandLine, SplitsAsWindowsProgramsDo)
+{
+    const struct
+    {
+        const char *line;
+        QStringList words;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"  p   a  ", {"p", "a"}},
+        {"p \"abc\" d e", {"p", "abc", "d", "e"}},
+        {"p a\\\\\\b d\"e f\"g h", {"p", "a\\\\\\b", "de fg", "h"}},
+        {"p a\\\\\\\"b c d", {"p", "a\\\"b", "c", "d"}},
+        {"p a\\\\\\\\\"b c\" d e", {"p", "a\\\\b c", "d", "e"}},
+        {"p a\"b\"\" c d", {"p", "ab\" c d"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"p a;b|c $(x) `y`", {"p", "a;b|c", "$(x)", "`y`"}},
+        {"\"/opt/my tools\\x.exe\" -a", {"/opt/my tools\\x.exe", "-a"}},
+        {"pro\"gram name\"x y", {"program namex", "y"}},
+        {"p\ta\tb", {"p", "a", "b"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitCommandLine(QString::fromLatin1(c.line)), c.words) << c.line;
+}
+
+TEST(RunAndWait, AnswersTheExitCodeAndZeroWhenNothingStarts)
+{
+    const struct
+    {
+        const char *line;
+        int code;
+    } cases[] = {
+        {"", 0},
+        {"no-such-program-of-marrowfield --x", 0},
+        {"/no/such/folder/program", 0},
+        {"/etc/hostname", 0}, // a file that is no program
+        {"sh -c \"exit 3\"", 3},
+        {"sh.exe -c \"exit 4\"", 4},
+        {"/bin/sh -c \"exit 0\"", 0},
+        {"sh -c \"kill -9 $$\"", 128 + SIGKILL},
+        // The words reach the program as they are: no shell reads ';' or the quotes.
+        {"sh -c \"exit $#\" zero \"a b\" c;d", 2},
+        {"sh -c \"test \\\"$1\\\" = 'x;y' && exit 7\" zero x;y", 7},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunAndWait(QString::fromLatin1(c.line), 0), c.code) << c.line;
+    EXPECT_FALSE(RunCommandLine(QStringLiteral("no-such-program-of-marrowfield")).has_value());
+}
+
+namespace {
+
+// A copy of sleep under a name of our own, so that the process table holds a name no other
+// program has.
+class NamedSleeper
+{
+public:
+    NamedSleeper()
+    {
+        m_name = QStringLiteral("MfSleeper%1").arg(getpid());
+        m_path = m_dir.filePath(m_name);
+        m_ok = QFile::copy(QStringLiteral("/bin/sleep"), m_path)
+            && QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~NamedSleeper() { reap(true); }
+    NamedSleeper(const NamedSleeper &) = delete;
+    NamedSleeper &operator=(const NamedSleeper &) = delete;
+
+    bool start()
+    {
+        const QByteArray path = QFile::encodeName(m_path);
+        char seconds[] = "600";
+        char *argv[] = {const_cast<char *>(path.constData()), seconds, nullptr};
+        return m_ok && posix_spawn(&m_pid, path.constData(), nullptr, nullptr, argv, environ) == 0;
+    }
+    // Waits until the process has ended but leaves it unreaped, a zombie.
+    bool waitUntilEnded()
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) == 0;
+    }
+    void reap(bool killFirst)
+    {
+        if (m_pid <= 0)
+            return;
+        if (killFirst)
+            ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    const QString &name() const { return m_name; }
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_name;
+    QString m_path;
+    pid_t m_pid = 0;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST(Processes, ExistsComparesWithCaseWhileEndingIgnoresIt)
+{
+    NamedSleeper sleeper;
+    ASSERT_TRUE(sleeper.start());
+    const QString name = sleeper.name();
+    EXPECT_TRUE(ProcessExists(name));
+    EXPECT_TRUE(ProcessExists(QLatin1String("  ") + name + QLatin1String(".exe ")));
+    EXPECT_FALSE(ProcessExists(name.toLower()));
+    EXPECT_FALSE(ProcessExists(name.left(name.size() - 1)));
+    EXPECT_FALSE(ProcessExists(QString()));
+
+    EXPECT_FALSE(EndProcesses(name + QLatin1String("x")));
+    EXPECT_TRUE(EndProcesses(name.toLower() + QLatin1String(".EXE")));
+    ASSERT_TRUE(sleeper.waitUntilEnded());
+    // Ended but not yet reaped: it no longer counts as running.
+    EXPECT_FALSE(ProcessExists(name));
+    sleeper.reap(false);
+    EXPECT_FALSE(EndProcesses(name));
+}
+
+TEST(Processes, EndingMatchesTheWholeExecutablePathAndSparesUs)
+{
+    NamedSleeper sleeper;
+    ASSERT_TRUE(sleeper.start());
+    EXPECT_TRUE(EndProcesses(sleeper.path().toUpper()));
+    ASSERT_TRUE(sleeper.waitUntilEnded());
+    sleeper.reap(false);
+
+    // Our own process is never ended, whatever name is asked for.
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    EXPECT_TRUE(ProcessExists(self.mid(self.lastIndexOf(QLatin1Char('/')) + 1)));
+    EXPECT_FALSE(EndProcesses(self));
+}
