@@ -85,7 +85,7 @@ class NamedSleeper
 public:
     NamedSleeper()
     {
-        m_name = QStringLiteral("MfSleeper%1").arg(getpid());
+        m_name = QStringLiteral("MfSl%1").arg(getpid());
         m_path = m_dir.filePath(m_name);
         m_ok = QFile::copy(QStringLiteral("/bin/sleep"), m_path)
             && QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
