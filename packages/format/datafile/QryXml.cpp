@@ -1,0 +1,511 @@
+#include "QryXml.h"
+
+#include "FieldText.h"
+#include "OrgPaths.h"
+#include "PhotoCopy.h"
+#include "XmlLayout.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <vector>
+
+namespace {
+
+// Both files declare windows-1252 although they hold GBK text; the Windows programs read them
+// by the bytes, and so do we.
+const QByteArray kDeclaredEncoding = QByteArrayLiteral("windows-1252");
+
+const QString kFileReadFailed = QStringLiteral("文件读取失败！");
+const QString kBadFormat = QStringLiteral("数据文件格式不正确！");
+
+QString attributeAt(const pugi::xml_node &element, int position)
+{
+    pugi::xml_attribute attribute = element.first_attribute();
+    for (int i = 0; attribute && i < position; ++i)
+        attribute = attribute.next_attribute();
+    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+}
+
+// The table name of a <t>: its attribute n, whatever its case.
+const char *tableNameOf(const pugi::xml_node &table)
+{
+    for (const pugi::xml_attribute &attribute : table.attributes())
+        if (XmlLayout::sameName(attribute.name(), "n"))
+            return attribute.value();
+    return nullptr;
+}
+
+pugi::xml_node tableNamed(const pugi::xml_node &parent, const QString &table)
+{
+    const QByteArray wanted = table.toUtf8();
+    for (const pugi::xml_node &child : parent.children()) {
+        if (!XmlLayout::isElement(child, "t"))
+            continue;
+        const char *name = tableNameOf(child);
+        if (name && XmlLayout::sameName(name, wanted.constData()))
+            return child;
+    }
+    return {};
+}
+
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node &parent, const char *name)
+{
+    std::vector<pugi::xml_node> found;
+    for (const pugi::xml_node &child : parent.children())
+        if (XmlLayout::isElement(child, name))
+            found.push_back(child);
+    return found;
+}
+
+// Property names become element names, so they must be XML names.
+bool isElementName(const QString &name)
+{
+    if (name.isEmpty() || name.at(0).isDigit() || name.at(0) == QChar(u'-')
+        || name.at(0) == QChar(u'.'))
+        return false;
+    for (const QChar c : name)
+        if (c.isSpace() || QStringView(u"<>&'\"/=?!;,()[]{}").contains(c) || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+void setText(pugi::xml_node element, const QString &value)
+{
+    if (value.isEmpty()) {
+        element.remove_children();
+        return;
+    }
+    element.text().set(value.toUtf8().constData());
+}
+
+} // namespace
+
+struct TQryXml::Impl
+{
+    bool writeMode = false;
+    QString error;
+
+    pugi::xml_document index;
+    pugi::xml_document data;
+    pugi::xml_node info;
+    pugi::xml_node record;
+    pugi::xml_node stru;
+    std::vector<pugi::xml_node> orgs;
+    int orgIndex = 0;
+
+    QString packageFolder;
+    QString photoFolder;
+
+    // The current table: its entry in <stru>, its element in the data document, its rows.
+    QString tableName;
+    pugi::xml_node struTable;
+    pugi::xml_node dataTable;
+    std::vector<pugi::xml_node> rows;
+    int row = 0;
+    std::vector<std::unique_ptr<TXmlField>> fields;
+    QHash<QString, int> fieldByName;
+
+    // The <f> elements of the row last read, so that reading a row column by column does not
+    // walk the row again for every column.
+    mutable int cachedRow = -1;
+    mutable std::vector<pugi::xml_node> cachedValues;
+
+    void forgetTable()
+    {
+        tableName.clear();
+        struTable = {};
+        dataTable = {};
+        rows.clear();
+        row = 0;
+        fields.clear();
+        fieldByName.clear();
+        cachedRow = -1;
+        cachedValues.clear();
+    }
+
+    void findDataTable()
+    {
+        dataTable = tableName.isEmpty() ? pugi::xml_node()
+                                        : tableNamed(data.document_element(), tableName);
+        rows = elementsNamed(dataTable, "r");
+        row = 0;
+        cachedRow = -1;
+        cachedValues.clear();
+    }
+
+    void resetIndex()
+    {
+        index.reset();
+        info = record = stru = {};
+        orgs.clear();
+        orgIndex = 0;
+    }
+};
+
+TQryXml::TQryXml(bool writeMode) : d(std::make_unique<Impl>())
+{
+    d->writeMode = writeMode;
+    if (!writeMode)
+        return;
+    pugi::xml_node root = d->index.append_child("root");
+    d->info = root.append_child("info");
+    d->record = root.append_child("record");
+    d->stru = root.append_child("stru");
+    d->data.append_child("root");
+}
+
+TQryXml::~TQryXml() = default;
+
+bool TQryXml::WriteMode() const
+{
+    return d->writeMode;
+}
+
+QString TQryXml::ErrorText() const
+{
+    return d->error;
+}
+
+bool TQryXml::refuseInReadMode(const QString &message)
+{
+    if (d->writeMode)
+        return false;
+    d->error = message;
+    return true;
+}
+
+bool TQryXml::refuseInWriteMode(const QString &message)
+{
+    if (!d->writeMode)
+        return false;
+    d->error = message;
+    return true;
+}
+
+void TQryXml::SetInfo(const QString &name, const QString &value)
+{
+    if (!d->info)
+        return;
+    if (!isElementName(name)) {
+        d->error = QStringLiteral("属性名“%1”无效！").arg(name);
+        return;
+    }
+    const QByteArray key = name.toUtf8();
+    pugi::xml_node entry = XmlLayout::childElement(d->info, key.constData());
+    if (!entry)
+        entry = d->info.append_child(key.constData());
+    setText(entry, value);
+}
+
+QString TQryXml::GetInfo(const QString &name) const
+{
+    const QByteArray key = name.toUtf8();
+    return XmlLayout::text(XmlLayout::childElement(d->info, key.constData()));
+}
+
+QString TQryXml::PackageOrgCode() const
+{
+    return GetInfo(QStringLiteral("orgcode"));
+}
+
+int TQryXml::OrgCount() const
+{
+    return static_cast<int>(d->orgs.size());
+}
+
+int TQryXml::OrgIndex() const
+{
+    return d->orgIndex;
+}
+
+void TQryXml::SetOrgIndex(int index)
+{
+    d->orgIndex = index;
+}
+
+QString TQryXml::OrgCode() const
+{
+    if (d->orgIndex < 0 || d->orgIndex >= OrgCount())
+        return {};
+    return attributeAt(d->orgs[static_cast<size_t>(d->orgIndex)], 0);
+}
+
+QString TQryXml::OrgName() const
+{
+    if (d->orgIndex < 0 || d->orgIndex >= OrgCount())
+        return {};
+    return attributeAt(d->orgs[static_cast<size_t>(d->orgIndex)], 1);
+}
+
+QString TQryXml::OrgFolder() const
+{
+    return OrgPaths::orgFolder(d->packageFolder, PackageOrgCode(), OrgCode());
+}
+
+QString TQryXml::PackageFolder() const
+{
+    return d->packageFolder;
+}
+
+QString TQryXml::PhotoFolder() const
+{
+    return d->photoFolder;
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+void TQryXml::SetPath(const QString &packageFile, const QString &photoFolder)
+{
+    if (refuseInReadMode(QStringLiteral("当前模式为读模式，无法进行创建!")))
+        return;
+    const QString folder = packageFile.endsWith(QChar(u'/'))
+        ? packageFile
+        : packageFile.left(packageFile.lastIndexOf(QChar(u'/')) + 1);
+    d->packageFolder = OrgPaths::withTrailingSeparator(folder);
+    d->photoFolder = OrgPaths::withTrailingSeparator(photoFolder);
+}
+
+void TQryXml::AddOrg(const QString &code, const QString &name)
+{
+    if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于增加单位。")))
+        return;
+    pugi::xml_node org = d->record.append_child("org");
+    org.append_attribute("orgcode").set_value(code.toUtf8().constData());
+    org.append_attribute("orgname").set_value(name.toUtf8().constData());
+    d->orgs.push_back(org);
+    d->orgIndex = OrgCount() - 1;
+    d->data.document_element().remove_children();
+    d->forgetTable();
+}
+
+bool TQryXml::AddStructure(const QString &table, const QSqlQuery &query)
+{
+    if (!d->stru) {
+        d->error = kBadFormat;
+        return false;
+    }
+    if (!query.isActive()) {
+        d->error = QStringLiteral("查询未打开：%1").arg(query.lastError().text());
+        return false;
+    }
+    pugi::xml_node entry = d->stru.append_child("t");
+    entry.append_attribute("n").set_value(table.toUtf8().constData());
+    const QSqlRecord fields = query.record();
+    for (int i = 0; i < fields.count(); ++i)
+        setText(entry.append_child("f"), fields.fieldName(i));
+    return true;
+}
+
+bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
+{
+    pugi::xml_node root = d->data.document_element();
+    if (!root) {
+        d->error = kBadFormat;
+        return false;
+    }
+    if (!query.isActive()) {
+        d->error = QStringLiteral("查询未打开：%1").arg(query.lastError().text());
+        return false;
+    }
+    pugi::xml_node entry = root.append_child("t");
+    entry.append_attribute("n").set_value(table.toUtf8().constData());
+    const int columns = query.record().count();
+    bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
+    while (more) {
+        pugi::xml_node row = entry.append_child("r");
+        for (int i = 0; i < columns; ++i)
+            setText(row.append_child("f"), FieldText(query.value(i)));
+        more = query.next();
+    }
+    // A fetch that fails half-way must not pass for the end of the rows.
+    if (query.lastError().type() != QSqlError::NoError) {
+        d->error = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
+        return false;
+    }
+    d->tableName = table;
+    d->struTable = tableNamed(d->stru, table);
+    d->dataTable = entry;
+    return true;
+}
+
+bool TQryXml::SaveOrg(const QString &fileName)
+{
+    if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于保存单位。")))
+        return false;
+    if (d->packageFolder.isEmpty()) {
+        d->error = QStringLiteral("未设置数据包文件夹！");
+        return false;
+    }
+    const QString folder = OrgFolder();
+    if (folder.isEmpty()) {
+        d->error = QStringLiteral("单位代码“%1”不能用作文件夹名！").arg(PackageOrgCode());
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        d->error = QStringLiteral("无法创建文件夹“%1”！").arg(folder);
+        return false;
+    }
+    QString error;
+    if (!XmlLayout::saveFile(d->data, kDeclaredEncoding, folder + fileName, &error)) {
+        d->error = error;
+        return false;
+    }
+    if (!d->photoFolder.isEmpty() && GetInfo(QStringLiteral("outphoto")) != QLatin1StringView("0"))
+        CopyOrgPhotos(d->photoFolder + OrgPaths::codeToPath(OrgCode()) + QChar(u'/'), folder);
+    return true;
+}
+
+bool TQryXml::SaveInfo()
+{
+    if (refuseInReadMode(QStringLiteral("当前模式为读模式，无法进行保存!")))
+        return false;
+    if (d->packageFolder.isEmpty()) {
+        d->error = QStringLiteral("未设置数据包文件夹！");
+        return false;
+    }
+    QString error;
+    if (!XmlLayout::saveFile(d->index, kDeclaredEncoding,
+                             d->packageFolder + QStringLiteral("info.xml"), &error)) {
+        d->error = error;
+        return false;
+    }
+    return true;
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+bool TQryXml::Open(const QString &packageFolder)
+{
+    if (refuseInWriteMode(QStringLiteral("当前模式为写模式，不能用于读取包文件！")))
+        return false;
+    d->error.clear();
+    d->forgetTable();
+    d->data.reset();
+    d->resetIndex();
+    d->packageFolder = OrgPaths::withTrailingSeparator(packageFolder);
+    if (!XmlLayout::loadFile(d->packageFolder + QStringLiteral("info.xml"), d->index, nullptr)) {
+        d->resetIndex();
+        d->error = kFileReadFailed;
+        return false;
+    }
+    const pugi::xml_node root = d->index.document_element();
+    d->info = XmlLayout::childElement(root, "info");
+    d->record = XmlLayout::childElement(root, "record");
+    d->stru = XmlLayout::childElement(root, "stru");
+    if (!d->info || !d->record || !d->stru) {
+        d->resetIndex();
+        d->error = kBadFormat;
+        return false;
+    }
+    d->orgs = elementsNamed(d->record, "org");
+    return true;
+}
+
+bool TQryXml::OpenOrg(const QString &fileName)
+{
+    if (refuseInWriteMode(QStringLiteral("当前为写模式，不能用于读取数据。")))
+        return false;
+    const QString folder = OrgFolder();
+    const bool loaded = !folder.isEmpty()
+        && XmlLayout::loadFile(folder + fileName, d->data, nullptr);
+    if (!loaded)
+        d->data.reset();
+    // The current table's rows now come from this organisation's file.
+    d->findDataTable();
+    return loaded;
+}
+
+int TQryXml::TableCount() const
+{
+    return static_cast<int>(elementsNamed(d->stru, "t").size());
+}
+
+QString TQryXml::TableName(int index) const
+{
+    if (index < 0)
+        return {};
+    int position = 0;
+    for (const pugi::xml_node &child : d->stru.children()) {
+        if (!XmlLayout::isElement(child, "t"))
+            continue;
+        if (position++ == index)
+            return attributeAt(child, 0);
+    }
+    return {};
+}
+
+bool TQryXml::OpenTable(const QString &table)
+{
+    d->forgetTable();
+    const pugi::xml_node entry = tableNamed(d->stru, table);
+    if (!entry)
+        return false;
+    d->tableName = table;
+    d->struTable = entry;
+    for (const pugi::xml_node &column : elementsNamed(entry, "f")) {
+        const int position = static_cast<int>(d->fields.size());
+        auto field = std::make_unique<TXmlField>(XmlLayout::text(column), position, this);
+        const QString key = field->Name().toCaseFolded();
+        if (!d->fieldByName.contains(key))
+            d->fieldByName.insert(key, position);
+        d->fields.push_back(std::move(field));
+    }
+    d->findDataTable();
+    return true;
+}
+
+void TQryXml::First()
+{
+    d->row = 0;
+}
+
+bool TQryXml::Eof() const
+{
+    return d->row < 0 || d->row >= static_cast<int>(d->rows.size());
+}
+
+void TQryXml::Next()
+{
+    if (d->row < static_cast<int>(d->rows.size()))
+        ++d->row;
+}
+
+int TQryXml::FieldCount() const
+{
+    return static_cast<int>(d->fields.size());
+}
+
+TXmlField *TQryXml::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        return nullptr;
+    return d->fields[static_cast<size_t>(index)].get();
+}
+
+TXmlField *TQryXml::FieldByName(const QString &name) const
+{
+    const auto found = d->fieldByName.constFind(name.toCaseFolded());
+    return found == d->fieldByName.constEnd() ? nullptr : Fields(found.value());
+}
+
+QString TQryXml::valueAt(int fieldIndex) const
+{
+    if (Eof() || fieldIndex < 0)
+        return {};
+    if (d->cachedRow != d->row) {
+        d->cachedValues = elementsNamed(d->rows[static_cast<size_t>(d->row)], "f");
+        d->cachedRow = d->row;
+    }
+    if (fieldIndex >= static_cast<int>(d->cachedValues.size()))
+        return {};
+    return XmlLayout::text(d->cachedValues[static_cast<size_t>(fieldIndex)]);
+}
+
+QString TXmlField::AsString() const
+{
+    return m_owner ? m_owner->valueAt(m_index) : QString();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "SqlParPosition.h"
+#include "StrDictionary.h"
+#include "XmlField.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+
+// Writes and reads the XML files of a data package:
+//
+//   package/info.xml         the index: <info> (package properties), <record> (one <org orgcode
+//                            orgname/> per organisation carried) and <stru> (one <t n="TABLE">
+//                            per table with one <f>COLUMN</f> per column)
+//   package/C0/.../data.xml  per organisation: <t n="TABLE"> with one <r> per row and one <f>
+//                            per column, in the column order of <stru>
+//
+// A writer is filled from SQL queries, one organisation at a time (only that organisation's
+// rows are in memory); a reader walks organisations, tables, rows and fields. The mode is fixed
+// at construction; an operation of the other mode is refused with a message in ErrorText() and
+// changes nothing. Paths use "/" and every folder the object keeps ends in one.
+class TQryXml
+{
+public:
+    explicit TQryXml(bool writeMode);
+    ~TQryXml();
+    TQryXml(const TQryXml &) = delete;
+    TQryXml &operator=(const TQryXml &) = delete;
+
+    bool WriteMode() const;
+    // The message of the last refused or failed operation.
+    QString ErrorText() const;
+
+    // Package properties: the children of <info>; names compare without regard to case.
+    void SetInfo(const QString &name, const QString &value);
+    QString GetInfo(const QString &name) const; // empty when absent
+    QString PackageOrgCode() const;             // GetInfo("orgcode")
+
+    // The organisations of <record>, in the order written.
+    int OrgCount() const;
+    int OrgIndex() const;
+    void SetOrgIndex(int index);
+    QString OrgCode() const; // first attribute of the current <org>
+    QString OrgName() const; // second attribute
+    // Folder of the current organisation's data file (see OrgPaths::orgFolder); empty when
+    // the package organisation's code cannot name a folder inside the package.
+    QString OrgFolder() const;
+
+    QString PackageFolder() const;
+    QString PhotoFolder() const;
+
+    // --- writing, in this order ---------------------------------------------------------
+    // Package folder = packageFile when it ends in "/", else its folder part.
+    void SetPath(const QString &packageFile, const QString &photoFolder);
+    // Starts the next organisation: a new <org> entry and an empty data document.
+    void AddOrg(const QString &code, const QString &name);
+    // Column list of a table, once per package, from the query's fields.
+    bool AddStructure(const QString &table, const QSqlQuery &query);
+    // All rows of the open query, from its first row, as the table's rows of this organisation.
+    bool AddTable(const QString &table, QSqlQuery &query);
+    // Saves the data document as OrgFolder() + fileName (creating the folders) and, when a
+    // photo folder is set and "outphoto" is not "0", copies the organisation's photos.
+    bool SaveOrg(const QString &fileName);
+    // Saves the index as PackageFolder() + "info.xml".
+    bool SaveInfo();
+    // The writer operations answer false on a refusal or failure, with ErrorText() set; a
+    // failed save leaves no half-written file.
+
+    // --- reading -------------------------------------------------------------------------
+    // Loads packageFolder + "info.xml". Errors: "文件读取失败！" (missing, unreadable or not
+    // XML), "数据文件格式不正确！" (no <info>, <record> or <stru> below the root).
+    bool Open(const QString &packageFolder);
+    // Loads OrgFolder() + fileName as the data document; false without a message when it is
+    // missing or unreadable.
+    bool OpenOrg(const QString &fileName);
+    int TableCount() const;
+    QString TableName(int index) const;
+    // Makes a table of <stru> current and builds its field list; a table the data file lacks
+    // opens with no rows.
+    bool OpenTable(const QString &table);
+    void First();
+    bool Eof() const;
+    void Next();
+    int FieldCount() const;
+    TXmlField *Fields(int index) const;            // nullptr outside the range
+    TXmlField *FieldByName(const QString &name) const; // nullptr when absent
+
+private:
+    friend class TXmlField;
+    QString valueAt(int fieldIndex) const;
+    bool refuseInReadMode(const QString &message);
+    bool refuseInWriteMode(const QString &message);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
