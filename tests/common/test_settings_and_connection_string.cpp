@@ -1,0 +1,315 @@
+#include "DataSetFilter.h"
+#include "DatabaseError.h"
+#include "DialectAdapter.h"
+#include "GbkText.h"
+#include "IniFile.h"
+#include "QueryHelpers.h"
+#include "RecordingPrompter.h"
+#include "Scrambler.h"
+#include "SingleInstance.h"
+#include "uPublic.h"
+#include "uSystemInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A statistics.ini in a temporary folder, written as the bytes a real one holds.
+class IniFixture : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("statistics.ini"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QString missing() const { return m_dir.filePath(QStringLiteral("nothing.ini")); }
+
+    QTemporaryDir m_dir;
+};
+
+QByteArray section(const QByteArray &lines)
+{
+    return "[ValidDataBase]\r\n" + lines;
+}
+
+} // namespace
+
+TEST_F(IniFixture, MissingFileGivesTheDefaultsAndTheOdbcForm)
+{
+    TSystemInfo info;
+    const TDatabaseConfig c = ReadDatabaseConfig(missing(), &info);
+    EXPECT_EQ(c.Provider, QStringLiteral("MSDASQL.1"));
+    EXPECT_EQ(c.UserName, QStringLiteral("admin"));
+    EXPECT_EQ(c.KBVersionNo, QStringLiteral("4.1"));
+    EXPECT_EQ(c.VersionTypeText, QStringLiteral("vtSingle"));
+    // The built-in password is a stored (scrambled) text like any other.
+    EXPECT_EQ(c.Password.size(), 2);
+    EXPECT_EQ(GbkText::encode(c.Password), UnscrambleText("kb"));
+    EXPECT_EQ(ConnectionString(c),
+              QStringLiteral("Provider=MSDASQL.1;DRIVER={KingbaseES ODBC driver};Extended "
+                             "Properties='';Password=")
+                  + c.Password
+                  + QStringLiteral(";Persist Security Info=True;UID=sa;MaxVarcharSize=8000;"
+                                   "DATABASE=KOLM;SERVER=(local);PORT=54321;"));
+    EXPECT_EQ(info.Fetch, 5000);
+    EXPECT_EQ(info.ChangeDegree, 10);
+    EXPECT_EQ(info.InitRecordCount, 1000);
+    EXPECT_EQ(CurrentServer, QStringLiteral("(local)"));
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("KOLM"));
+    EXPECT_EQ(AppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(AppDrive, QStringLiteral("/"));
+}
+
+TEST_F(IniFixture, ReadsADeployedFileWithKeysInAnyCaseAndGbkText)
+{
+    const QByteArray file = section(
+        "provider=MSDASQL.1\r\ndriver={KingbaseES 6 ODBC driver}\r\nSERVERNAME=127.0.0.1\r\n"
+        "database=" + GbkText::encode(QStringLiteral("党建库")) + "\r\nlogid=ADMIN\r\n"
+        "LOGPASSWORD=" + ScrambleText("s3cret-pw!") + "\r\nport=5433\r\nKbVersionNo=6.1\r\n"
+        "VersionType=" + ScrambleText("vtNetWorkServer") + "\r\nUnknownKey=x\r\n");
+    const TDatabaseConfig c = ReadDatabaseConfig(write(file), nullptr);
+    EXPECT_EQ(c.Password, QStringLiteral("s3cret-pw!"));
+    EXPECT_EQ(c.VersionTypeText, QStringLiteral("vtNetWorkServer"));
+    EXPECT_EQ(c.Database, QStringLiteral("党建库"));
+    EXPECT_EQ(c.KBVersionNo, QStringLiteral("6.1"));
+    EXPECT_EQ(CurrentServer, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ConnectionString(c),
+              QStringLiteral("Provider=MSDASQL.1;DRIVER={KingbaseES 6 ODBC driver};Extended "
+                             "Properties='';Password=s3cret-pw!;Persist Security Info=True;"
+                             "UID=ADMIN;MaxVarcharSize=8000;DATABASE=党建库;SERVER=127.0.0.1;"
+                             "PORT=5433;"));
+}
+
+TEST(ConnectionString, OnlyTheExactSqlServerProviderSelectsTheSqlServerForm)
+{
+    TDatabaseConfig c;
+    c.Driver = QStringLiteral("{D}");
+    c.ServerName = QStringLiteral("srv");
+    c.Database = QStringLiteral("db");
+    c.LogId = QStringLiteral("sa");
+    c.Password = QStringLiteral("pw");
+    c.Port = QStringLiteral("1");
+
+    c.Provider = QStringLiteral("SQLOLEDB.1");
+    EXPECT_EQ(ConnectionString(c),
+              QStringLiteral("Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;;User "
+                             "ID=sa;Initial Catalog=db;Data Source=srv;Use Procedure for "
+                             "Prepare=1;Auto Translate=True;Packet Size=4096;Workstation ID=srv;"
+                             "Use Encryption for Data=False;Tag with column collation when "
+                             "possible=False"));
+    for (const char *odbc : {"sqloledb.1", "SQLOLEDB.1 ", "SQLOLEDB", ""}) {
+        c.Provider = QLatin1String(odbc);
+        EXPECT_TRUE(ConnectionString(c).startsWith(QStringLiteral("Provider=") + c.Provider
+                                                   + QStringLiteral(";DRIVER={D};")))
+            << odbc;
+    }
+}
+
+TEST_F(IniFixture, VersionTypeIsTrimmedAndLookedUpByName)
+{
+    struct Case
+    {
+        std::optional<QByteArray> stored; // plain text before scrambling; nullopt: no key
+        TVersionType expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, vtSingle},
+        {QByteArray(" vtArea "), vtArea},
+        {QByteArray("vtNetWorkClient"), vtNetWorkClient},
+        {QByteArray("vtarea"), vtUnknown}, // names compare with case
+        {QByteArray(""), vtUnknown},
+        {QByteArray("vtPlanet"), vtUnknown},
+    };
+    for (const Case &c : cases) {
+        const QByteArray line =
+            c.stored ? QByteArray("VersionType=" + ScrambleText(*c.stored) + "\r\n") : QByteArray();
+        // Scrambled bytes may end in a blank, which the INI reader would trim; such a text
+        // cannot be stored and is not a case here.
+        if (c.stored) {
+            ASSERT_TRUE(IniFile::canStore(ScrambleText(*c.stored))) << c.stored->constData();
+        }
+        const TDatabaseConfig config = ReadDatabaseConfig(write(section(line)), nullptr);
+        EXPECT_EQ(VersionTypeFromText(config.VersionTypeText), c.expected)
+            << (c.stored ? c.stored->constData() : "(missing)");
+    }
+}
+
+TEST_F(IniFixture, ABadNumberStopsTheNumbersAfterIt)
+{
+    struct Case
+    {
+        QByteArray lines;
+        int fetch, changeDegree, initRecordCount;
+    };
+    const Case cases[] = {
+        {"Fetch=abc\r\nChangeDegree=7\r\nInitRecordCount=9\r\n", 5000, 0, 0},
+        {"Fetch=100\r\nChangeDegree=7x\r\nInitRecordCount=9\r\n", 100, 0, 0},
+        {"Fetch=100\r\nChangeDegree=7\r\nInitRecordCount=\r\n", 100, 7, 0},
+        {"Fetch=99999999999\r\n", 5000, 0, 0}, // beyond 32 bits
+        {"Fetch=-3\r\nChangeDegree=+4\r\n", -3, 4, 1000},
+    };
+    for (const Case &c : cases) {
+        TSystemInfo info;
+        ReadDatabaseConfig(write(section(c.lines)), &info);
+        EXPECT_EQ(info.Fetch, c.fetch) << c.lines.constData();
+        EXPECT_EQ(info.ChangeDegree, c.changeDegree) << c.lines.constData();
+        EXPECT_EQ(info.InitRecordCount, c.initRecordCount) << c.lines.constData();
+    }
+}
+
+TEST(SystemInfo, TheLastCreatedRecordIsTheProcessWideOne)
+{
+    EXPECT_EQ(TSystemInfo::instance(), nullptr);
+    {
+        TSystemInfo info;
+        EXPECT_EQ(TSystemInfo::instance(), &info);
+        EXPECT_EQ(info.Fetch, 5000);
+        EXPECT_EQ(info.VersionType, vtSingle);
+        EXPECT_TRUE(info.User.UserLog.isEmpty());
+    }
+    EXPECT_EQ(TSystemInfo::instance(), nullptr);
+}
+
+TEST(DialectAdapter, RewritesTheInformationSchemaTableListOutsideQuotes)
+{
+    const QString view = QLatin1String(DialectAdapter::kInformationTablesView);
+    const struct
+    {
+        QString sql;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("select * from INFORMATION_SCHEMA.TABLES where TNAME = 'A01'"),
+         QStringLiteral("select * from ") + view + QStringLiteral(" where TNAME = 'A01'")},
+        {QStringLiteral("SELECT 1 FROM information_schema . tables,x"),
+         QStringLiteral("SELECT 1 FROM ") + view + QStringLiteral(",x")},
+        {QStringLiteral("SELECT 'INFORMATION_SCHEMA.TABLES', \"information_schema.tables\""),
+         QStringLiteral("SELECT 'INFORMATION_SCHEMA.TABLES', \"information_schema.tables\"")},
+        {QStringLiteral("SELECT 'it''s' FROM Information_Schema.Tables"),
+         QStringLiteral("SELECT 'it''s' FROM ") + view},
+        {QStringLiteral("SELECT * FROM INFORMATION_SCHEMA.TABLESPACES"),
+         QStringLiteral("SELECT * FROM INFORMATION_SCHEMA.TABLESPACES")},
+        {QStringLiteral("SELECT * FROM INFORMATION_SCHEMA.COLUMNS"),
+         QStringLiteral("SELECT * FROM INFORMATION_SCHEMA.COLUMNS")},
+        {QStringLiteral("SELECT 'unclosed INFORMATION_SCHEMA.TABLES"),
+         QStringLiteral("SELECT 'unclosed INFORMATION_SCHEMA.TABLES")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DialectAdapter::adapt(c.sql), c.expected) << c.sql.toStdString();
+}
+
+TEST(DataSetFilter, EvaluatesTheFilterSyntaxOfQuickSearches)
+{
+    const QHash<QString, QVariant> row = {
+        {QStringLiteral("CODE"), QStringLiteral("1203")},
+        {QStringLiteral("CODE_ABR2"), QStringLiteral("中共党员")},
+        {QStringLiteral("USEFUL"), QStringLiteral("0")},
+        {QStringLiteral("ORG NAME"), QStringLiteral("It's")},
+        {QStringLiteral("D0127"), QVariant()},
+    };
+    const auto lookup = [&](const QString &field) -> std::optional<QVariant> {
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                return it.value();
+        }
+        return std::nullopt;
+    };
+    const struct
+    {
+        const char *filter;
+        bool matches;
+    } cases[] = {
+        {"", true},
+        {"CODE LIKE '%20%' or CODE_ABR2 like '%党%' or CODE_SPELLING LIKE '%x%'", true},
+        {"code like '12*'", true},
+        {"CODE LIKE '%99%'", false},
+        {"USEFUL = 0 AND CODE > 999", true},  // numbers compare as numbers
+        {"CODE < '2'", true},                 // text compares as text
+        {"USEFUL <> 0", false},
+        {"[ORG NAME] = 'it''s'", true},        // without regard to case
+        {"D0127 = NULL", true},
+        {"D0127 <> NULL OR (CODE >= 1203 AND CODE <= 1203)", true},
+        {"NOSUCHFIELD = 1 OR USEFUL != '1'", true},
+        {"NOSUCHFIELD = 1", false},
+    };
+    for (const auto &c : cases) {
+        const auto filter = DataSetFilter::parse(QString::fromUtf8(c.filter));
+        ASSERT_TRUE(filter.has_value()) << c.filter;
+        EXPECT_EQ(filter->matches(lookup), c.matches) << c.filter;
+    }
+    for (const char *bad : {"CODE", "CODE =", "CODE = 'open", "(CODE = 1", "CODE LIKE 12",
+                            "CODE = 1 AND", "CODE ! 1", "CODE > NULL", "= 1"})
+        EXPECT_FALSE(DataSetFilter::parse(QLatin1String(bad)).has_value()) << bad;
+}
+
+TEST(DatabaseError, ErrorTextsLoseThePassword)
+{
+    RegisterSecret(QStringLiteral("Zq9!pass"));
+    const QString text = ScrubSecrets(QStringLiteral(
+        "login failed for DRIVER={x};Password=other;UID=a and PWD = y; also Zq9!pass here"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Zq9!pass")));
+    EXPECT_FALSE(text.contains(QStringLiteral("other")));
+    EXPECT_FALSE(text.contains(QStringLiteral(" y;")));
+    EXPECT_TRUE(text.contains(QStringLiteral("UID=a")));
+    EXPECT_FALSE(QString::fromStdString(DatabaseError(QStringLiteral("x Zq9!pass")).what())
+                     .contains(QStringLiteral("Zq9!pass")));
+}
+
+TEST(KingbaseHomeFolder, ReadsTheRegistryAndFallsBackBesideTheProgram)
+{
+    QTemporaryDir dir;
+    const QString registry = dir.filePath(QStringLiteral("registry.reg"));
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\basesoft\\KingbaseES\\6.1]\r\n"
+               "\"home\"=\"/opt/Kingbase/ES/V6\"\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\BASESOFT\\KingbaseES\\7.0]\r\n"
+               "\"home\"=dword:00000001\r\n");
+    file.close();
+    const QByteArray previous = qgetenv("MARROWFIELD_REGISTRY");
+    qputenv("MARROWFIELD_REGISTRY", QFile::encodeName(registry));
+    ReadDatabaseConfig(dir.filePath(QStringLiteral("none.ini")), nullptr); // sets AppPath
+    const QString fallback = AppPath + QStringLiteral("Kingbase/4.1/bin");
+    EXPECT_EQ(KingbaseHomeFolder(QString()), QString());
+    EXPECT_EQ(KingbaseHomeFolder(QStringLiteral("6.1")), QStringLiteral("/opt/Kingbase/ES/V6"));
+    EXPECT_EQ(KingbaseHomeFolder(QStringLiteral("9.9")), fallback);
+    EXPECT_EQ(KingbaseHomeFolder(QStringLiteral("7.0")), fallback); // not a text value
+    qputenv("MARROWFIELD_REGISTRY", previous);
+}
+
+TEST(CheckRunningInstance, TheSecondHolderIsToldAndTheFirstKeepsTheLock)
+{
+    QTemporaryDir runtime;
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString name = QStringLiteral("Test") + QUuid::createUuid().toString(QUuid::Id128);
+    RecordingPrompter prompter;
+    EXPECT_EQ(InstanceLockPath(name), runtime.filePath(name + QStringLiteral(".lock")));
+    EXPECT_FALSE(CheckRunningInstance(name, prompter));
+    EXPECT_TRUE(prompter.isEmpty());
+    // A lock is per open file, so a second check in this process meets the first one's lock.
+    EXPECT_TRUE(CheckRunningInstance(name, prompter));
+    ASSERT_EQ(prompter.entries().size(), 1);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Cressetholm维护程序已经运行"));
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("提示"));
+    EXPECT_TRUE(CheckRunningInstance(name, prompter));
+
+    // A link planted where the lock file goes is not followed.
+    const QString planted = QStringLiteral("Planted") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString target = runtime.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QFile::link(target, InstanceLockPath(planted)));
+    EXPECT_FALSE(CheckRunningInstance(planted, prompter));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    qputenv("XDG_RUNTIME_DIR", previous);
+}
