@@ -30,16 +30,23 @@ int runTransform(const QStringList &args, QByteArray (*transform)(const QByteArr
         std::fprintf(stderr, "expected exactly one TEXT argument\n");
         return CliExit::Usage;
     }
+    // "-" reads the text from standard input, so that a password stays off the command line.
+    const QString text = rest.front() == QLatin1String("-") ? readInputLine() : rest.front();
     QByteArray input;
     if (hex) {
-        const QByteArray raw = rest.front().toLatin1();
+        const QByteArray raw = text.toLatin1();
         input = QByteArray::fromHex(raw);
         if (input.toHex() != raw.toLower()) {
             std::fprintf(stderr, "TEXT is not hexadecimal\n");
             return CliExit::Usage;
         }
     } else {
-        input = GbkText::encode(rest.front());
+        // A '?' in place of a character would be scrambled and stored without a word.
+        if (!fitsGbk(text)) {
+            std::fprintf(stderr, "TEXT holds characters that GBK cannot store\n");
+            return CliExit::Usage;
+        }
+        input = GbkText::encode(text);
     }
     writeBytes(transform(input), hex);
     return CliExit::Ok;
@@ -108,8 +115,8 @@ int writeSettings(const QStringList &args)
 QList<CliCommand> settingsCommands()
 {
     return {
-        {"scramble", "[--hex] TEXT", [](const QStringList &a) { return runTransform(a, ScrambleText); }},
-        {"unscramble", "[--hex] TEXT",
+        {"scramble", "[--hex] TEXT|-", [](const QStringList &a) { return runTransform(a, ScrambleText); }},
+        {"unscramble", "[--hex] TEXT|-",
          [](const QStringList &a) { return runTransform(a, UnscrambleText); }},
         {"write-settings", "--ini PATH [--server HOST] [--port PORT] ... (password from "
                            "$MARROWFIELD_DB_PASSWORD)",

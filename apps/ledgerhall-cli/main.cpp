@@ -12,6 +12,7 @@ QList<CliCommand> allCommands()
     QList<CliCommand> commands;
     commands += settingsCommands();
     commands += connectionCommands();
+    commands += digestCommands();
     return commands;
 }
 
