@@ -202,6 +202,20 @@ TEST_F(MetadataConsistency, EveryCodeSetHoldsATreeOfCodes)
                                          " AND EXISTS (SELECT 1 FROM %1 c WHERE c.SUP_CODE = p.CODE)")
                               .arg(codeSet));
     }
+    // The loaded data speaks the same codes: a value its code set lacks shows as a bare code.
+    QSqlQuery lookups(db());
+    ASSERT_TRUE(lookups.exec(QStringLiteral(
+        "SELECT SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD FROM OS_LOOKUP ORDER BY 1, 2")));
+    while (lookups.next()) {
+        const QString item = lookups.value(0).toString() + QLatin1Char('.') + lookups.value(1).toString();
+        SCOPED_TRACE(item.toStdString());
+        expectNoOffenders("values that name no code",
+                          QStringLiteral("SELECT DISTINCT %2 FROM %1 WHERE COALESCE(%2, '') <> ''"
+                                         " AND %2 NOT IN (SELECT %4 FROM %3)")
+                              .arg(lookups.value(0).toString(), lookups.value(1).toString(),
+                                   lookups.value(2).toString(), lookups.value(3).toString()));
+    }
+
     // The information-set window shows "in use" through KZ40: code 1 must read yes, 0 no.
     EXPECT_EQ(rows(QStringLiteral("SELECT CODE || '=' || CODE_NAME FROM KZ40 ORDER BY CODE"))
                   .join(QLatin1Char(' '))
