@@ -536,6 +536,18 @@ SELECT table_name, field_name, caption, field_size, field_type,
 
 DROP TABLE described_items;
 
+-- The whole-organisation transfer and the information tidy remove every organisation set's rows
+-- by D0107, so the organisation-life sets below DLIFE need that column too. Where a table has
+-- it, it is described here, after the set's own items.
+INSERT INTO OS_FIELD (TABLENAME, FIELDNAME, CAPTION, FIELDSIZE, FIELDTYPE, ISKEY, NOTUSEDBYADMIN, ISNULLABLE, ISSTATREQUIRED, ISSYSTEMMANAGED, OWNERTYPE, REMARKS, ORDERNUM)
+SELECT t.NAME, 'D0107', '党组织代码', c.character_maximum_length, 'dbftString', '0', '0', '1', '0', '1', 'otZZB', '',
+       (SELECT MAX(f.ORDERNUM) + 1 FROM OS_FIELD f WHERE f.TABLENAME = t.NAME)
+  FROM OS_TABLE t
+  JOIN information_schema.columns c
+    ON c.table_schema = 'public' AND upper(c.table_name) = t.NAME AND upper(c.column_name) = 'D0107'
+ WHERE t.NAME IN ('DLIFEACCESSORIES', 'FACTMEMBERS', 'SHOULDMEMBERS')
+   AND c.data_type = 'character varying';
+
 -- A computed item: it has no column; its expression stands in its place in a select list.
 INSERT INTO OS_FIELD (TABLENAME, FIELDNAME, CAPTION, FIELDSIZE, FIELDTYPE, ISKEY, NOTUSEDBYADMIN, ISNULLABLE, ISSTATREQUIRED, ISSYSTEMMANAGED, OWNERTYPE, REMARKS, ORDERNUM, COMPUTESQL)
 VALUES ('A01', 'A0107NL', '年龄', 0, 'dbftInt', '0', '0', '1', '1', '0', 'otZZB', '按出生日期计算的周岁年龄', 19,
