@@ -272,7 +272,7 @@ INSERT INTO OS_TABLE (NAME, BUSINESSTYPE, CAPTION, REMARKS, OWNERTYPE, ISMAINTAB
     ('C09',     'C', '流动党员信息',     '流出和流入',                         'otZZB', '0', '0', '0', 6),
     ('C12',     'C', '出国出境信息',     '',                                   'otZZB', '0', '0', '0', 7),
     ('C20',     'C', '大额党费信息',     '',                                   'otZZB', '0', '0', '0', 8),
-    ('C62',     'C', '困难党员信息',     '',                                   'otZZB', '0', '1', '0', 9),
+    ('C62',     'C', '困难党员信息',     '',                                   'otZZB', '0', '0', '0', 9),
     ('D01',     'D', '组织基本信息',     '党组织的基本信息，代码树的来源',     'otZZB', '1', '1', '0', 1),
     ('D03',     'D', '组织届次信息',     '党组织委员会的届次',                 'otZZB', '0', '0', '0', 2),
     ('D05',     'D', '组织奖惩信息',     '',                                   'otZZB', '0', '0', '0', 3),
@@ -571,6 +571,7 @@ SELECT CASE WHEN t.NAME IN ('DLIFEACCESSORIES', 'FACTMEMBERS', 'SHOULDMEMBERS') 
 
 ------------------------------------------------------------------------------------------------
 -- Code look-ups: items whose values are codes of a code set, or organisation codes of D01
+-- (whose parent column is D0127; a code set's is SUP_CODE, which an empty PARENTFIELDNAME means)
 ------------------------------------------------------------------------------------------------
 
 INSERT INTO OS_LOOKUP (SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD, DISPLAYFIELD, PARENTFIELDNAME, REMARKS) VALUES
@@ -578,15 +579,15 @@ INSERT INTO OS_LOOKUP (SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD, DISPLAYFI
     ('A01', 'A0117',  'GB10301', 'CODE',  'CODE_ABR2', '', ''),
     ('A01', 'A0159',  'KZ05',    'CODE',  'CODE_ABR2', '', ''),
     ('A01', 'A0159A', 'KZ05',    'CODE',  'CODE_ABR2', '', ''),
-    ('A01', 'A0160',  'D01',     'D0107', 'D0101',     '', ''),
-    ('A01', 'A0160A', 'D01',     'D0107', 'D0101',     '', ''),
-    ('A02', 'A0203',  'D01',     'D0107', 'D0101',     '', ''),
+    ('A01', 'A0160',  'D01',     'D0107', 'D0101',     'D0127', ''),
+    ('A01', 'A0160A', 'D01',     'D0107', 'D0101',     'D0127', ''),
+    ('A02', 'A0203',  'D01',     'D0107', 'D0101',     'D0127', ''),
     ('A02', 'A0215',  'KZ27',    'CODE',  'CODE_ABR2', '', ''),
     ('A08', 'A0801',  'GB4658',  'CODE',  'CODE_ABR2', '', ''),
-    ('C01', 'C0104',  'D01',     'D0107', 'D0101',     '', ''),
-    ('C02', 'C0257',  'D01',     'D0107', 'D0101',     '', ''),
+    ('C01', 'C0104',  'D01',     'D0107', 'D0101',     'D0127', ''),
+    ('C02', 'C0257',  'D01',     'D0107', 'D0101',     'D0127', ''),
     ('D01', 'D0121',  'KZ03',    'CODE',  'CODE_ABR2', '', ''),
-    ('D01', 'D0127',  'D01',     'D0107', 'D0101',     '', ''),
+    ('D01', 'D0127',  'D01',     'D0107', 'D0101',     'D0127', ''),
     ('D30', 'D3007',  'KZ27',    'CODE',  'CODE_ABR2', '', '');
 
 ------------------------------------------------------------------------------------------------

@@ -168,7 +168,9 @@ TEST_F(MetadataConsistency, TheModelLoaderFindsOnlyValuesItUnderstands)
         {"look-ups into a missing table or column",
          "SELECT o.SOURCETABLE, o.SOURCEFIELD, o.FROMTABLE FROM OS_LOOKUP o"
          " WHERE NOT EXISTS (SELECT 1 FROM " COLUMNS " c WHERE c.tname = upper(o.FROMTABLE) AND c.cname = upper(o.FROMFIELD))"
-         "    OR NOT EXISTS (SELECT 1 FROM " COLUMNS " c WHERE c.tname = upper(o.FROMTABLE) AND c.cname = upper(o.DISPLAYFIELD))"},
+         "    OR NOT EXISTS (SELECT 1 FROM " COLUMNS " c WHERE c.tname = upper(o.FROMTABLE) AND c.cname = upper(o.DISPLAYFIELD))"
+         "    OR NOT EXISTS (SELECT 1 FROM " COLUMNS " c WHERE c.tname = upper(o.FROMTABLE)"
+         "                      AND c.cname = upper(COALESCE(NULLIF(o.PARENTFIELDNAME, ''), 'SUP_CODE')))"},
     };
     for (const Rule &rule : rules)
         expectNoOffenders(rule);
