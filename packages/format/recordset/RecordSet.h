@@ -1,0 +1,110 @@
+#pragma once
+
+#include "RecordSetField.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QIODevice;
+class QSqlQuery;
+class DataSetFilter;
+
+// A client-side data set: named, typed columns and rows of values (a null QVariant is NULL),
+// with a current row, editing, a filter in the syntax of ADO's Filter property, and the
+// record-set file of ADO's XML persistence format (RecordSetXml.h) as its file form. Packages
+// carry tables in it; the receiving side loads the file and walks its rows.
+//
+// The filter decides which rows are seen: rowCount(), the row walk, value(row, ...) and
+// saving all see only the rows that pass it. A row appended while a filter is set stays
+// visible until the filter is set again, as in ADO; edits do not hide a row either.
+class RecordSet
+{
+public:
+    RecordSet();
+    ~RecordSet();
+    RecordSet(const RecordSet &other);
+    RecordSet &operator=(const RecordSet &other);
+    RecordSet(RecordSet &&) noexcept;
+    RecordSet &operator=(RecordSet &&) noexcept;
+
+    // Structure. Setting the fields drops every row; adding one gives existing rows NULL.
+    void setFields(const QList<RecordSetField> &fields);
+    void addField(const RecordSetField &field);
+    const QList<RecordSetField> &fields() const { return m_fields; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    const RecordSetField &field(int index) const { return m_fields.at(index); }
+    // The first field of that name, compared without regard to case; -1 when there is none.
+    int fieldIndex(const QString &name) const;
+    void clear(); // no fields, no rows, no filter
+
+    // Rows seen through the filter.
+    int rowCount() const;
+    QVariant value(int row, int field) const;
+    QVariant value(int row, const QString &fieldName) const;
+    // Every row, filter or not.
+    int totalRowCount() const { return static_cast<int>(m_rows.size()); }
+
+    // The row walk: first() then next() until eof(); the position is the index among the
+    // rows seen. bof() and eof() are both true when no row is seen.
+    void first();
+    void last();
+    void next();
+    void previous();
+    bool eof() const;
+    bool bof() const;
+    int position() const { return m_position; }
+    bool setPosition(int row);
+    // Moves to the first row seen whose field equals the value (text without regard to case).
+    bool locate(const QString &fieldName, const QVariant &value);
+
+    // Values of the current row; NULL (and false for the setter) without a current row or
+    // with an unknown field.
+    QVariant value(int field) const;
+    QVariant value(const QString &fieldName) const;
+    bool isNull(const QString &fieldName) const;
+    // Stores the value converted to the field's type (coerceToField); false when it cannot
+    // be converted or a field that does not accept NULL is given NULL.
+    bool setValue(int field, const QVariant &value);
+    bool setValue(const QString &fieldName, const QVariant &value);
+
+    // Appends a row of NULLs (or of the given values, in field order) and makes it current.
+    void append();
+    bool appendRow(const QList<QVariant> &values);
+    // Removes the current row; the next one becomes current (eof() after the last).
+    bool removeCurrent();
+
+    // The filter: empty text shows every row. False (and the previous filter stays) when the
+    // text is not a valid filter; see DataSetFilter for the syntax. Moves to the first row.
+    bool setFilter(const QString &filter);
+    QString filter() const { return m_filterText; }
+
+    // Replaces the structure and rows with the result of an active SELECT, read once from
+    // its current place: column types from the driver's description of each column.
+    bool loadFromQuery(QSqlQuery &query);
+
+    // The record-set file (RecordSetXml.h). Saving writes the rows seen through the filter.
+    bool saveXml(QIODevice &device) const;
+    bool saveXml(const QString &path) const;
+    bool loadXml(QIODevice &device);
+    bool loadXml(const QString &path);
+
+    // Why the last load, save or filter failed, in words for the user.
+    QString errorString() const { return m_error; }
+
+private:
+    void rebuildView();
+    int rowIndex(int row) const;
+    bool fail(const QString &message) const;
+
+    QList<RecordSetField> m_fields;
+    QList<QList<QVariant>> m_rows;
+    // Indexes into m_rows of the rows the filter lets through.
+    QList<int> m_view;
+    int m_position = -1;
+    QString m_filterText;
+    std::unique_ptr<DataSetFilter> m_filter;
+    mutable QString m_error;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "RecordSetField.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+// Values as the record-set file spells them: integers in decimal, "True"/"False", reals with
+// up to 17 significant digits and an upper-case exponent, exact numbers as their digits,
+// timestamps as "2001-02-03T04:05:06" (with ".123000000" when there are milliseconds), dates
+// as "2001-02-03", times as "04:05:06", binary as lower-case hex, GUIDs as "{...}".
+namespace RecordSetValueText {
+
+// Parses the text of one value of a column of the given type into the form RecordSetField.h
+// describes. Hex may be broken by white space (the writer of the format wraps long values);
+// timestamps may carry a time zone ("Z", "+09:30"), which is then kept in the QDateTime.
+// False when the text is not a value of that type.
+bool parse(QStringView text, FieldType type, QVariant &out);
+
+// The text of a value already held in its column's form (see coerceToField). Binary values are
+// returned unbroken; the writer wraps them.
+QString format(const QVariant &value, FieldType type);
+
+// A decimal number's text ("-12.50", "1E+3") when it is one, else a null string.
+QString normalisedDecimal(QStringView text);
+
+} // namespace RecordSetValueText

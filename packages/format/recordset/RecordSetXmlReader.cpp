@@ -1,0 +1,559 @@
+#include "RecordSetValueText.h"
+#include "RecordSetXml.h"
+#include "TolerantXmlReader.h"
+
+#include <QBitArray>
+#include <QHash>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace RecordSetXml {
+namespace {
+
+// Larger files are refused rather than read into memory whole.
+constexpr qint64 MaxFileSize = qint64(1) << 30;
+
+enum class Ns { None, Schema, DataType, Rowset, Row, Other };
+
+Ns namespaceOfUri(const QString &uri)
+{
+    if (uri.compare(u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882", Qt::CaseInsensitive) == 0)
+        return Ns::Schema;
+    if (uri.compare(u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882", Qt::CaseInsensitive) == 0)
+        return Ns::DataType;
+    if (uri.compare(u"urn:schemas-microsoft-com:rowset", Qt::CaseInsensitive) == 0)
+        return Ns::Rowset;
+    if (uri.compare(u"#RowsetSchema", Qt::CaseInsensitive) == 0)
+        return Ns::Row;
+    return Ns::Other;
+}
+
+// Prefix declarations in scope; a prefix the file never declares falls back to the one ADO
+// always uses for that namespace.
+class Namespaces
+{
+public:
+    void push(const QList<TolerantXmlReader::Attribute> &attributes)
+    {
+        QHash<QString, Ns> scope;
+        for (const auto &a : attributes) {
+            if (a.name == u"xmlns")
+                scope.insert(QString(), namespaceOfUri(a.value));
+            else if (a.name.startsWith(u"xmlns:"))
+                scope.insert(a.name.mid(6), namespaceOfUri(a.value));
+        }
+        m_scopes.append(scope);
+    }
+    void pop()
+    {
+        if (!m_scopes.isEmpty())
+            m_scopes.removeLast();
+    }
+    // The namespace and the local name of a qualified name; an attribute without prefix has
+    // no namespace, an element without prefix the default one.
+    Ns resolve(const QString &qualified, bool element, QString &local) const
+    {
+        const qsizetype colon = qualified.indexOf(u':');
+        const QString prefix = colon < 0 ? QString() : qualified.left(colon);
+        local = colon < 0 ? qualified : qualified.mid(colon + 1);
+        if (colon < 0 && !element)
+            return Ns::None;
+        for (qsizetype i = m_scopes.size() - 1; i >= 0; --i) {
+            const auto found = m_scopes.at(i).constFind(prefix);
+            if (found != m_scopes.at(i).constEnd())
+                return *found;
+        }
+        if (prefix == u"s")
+            return Ns::Schema;
+        if (prefix == u"dt")
+            return Ns::DataType;
+        if (prefix == u"rs")
+            return Ns::Rowset;
+        if (prefix == u"z")
+            return Ns::Row;
+        return colon < 0 ? Ns::None : Ns::Other;
+    }
+
+private:
+    QList<QHash<QString, Ns>> m_scopes;
+};
+
+// What an open element is to the reader.
+enum class Role { Root, Schema, ElementType, AttributeType, DataType, Data, Insert, Update, Original,
+                  Delete, Row, Ignored };
+
+// A column as the schema describes it: its XML name and the data-type properties, keyed
+// "dt:type", "rs:dbtype", ... (prefix by namespace, local name in lower case).
+struct ColumnSpec
+{
+    QString xmlName;
+    QHash<QString, QString> properties;
+};
+
+bool isTrue(const QString &text)
+{
+    return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0 || text.trimmed() == u"1"
+           || text.trimmed() == u"-1";
+}
+
+bool fieldFromSpec(const ColumnSpec &spec, RecordSetField &field, bool &base64, QString &error)
+{
+    const auto prop = [&](const char *key) { return spec.properties.value(QLatin1String(key)); };
+    const QString dtType = prop("dt:type").trimmed().toLower();
+    const QString dbType = prop("rs:dbtype").trimmed().toLower();
+    const QString realName = spec.properties.contains(QStringLiteral("rs:name")) ? prop("rs:name")
+                                                                                 : spec.xmlName;
+    field = RecordSetField();
+    field.name = realName;
+    field.maxLength = prop("dt:maxlength").trimmed().toLongLong();
+    field.precision = prop("rs:precision").trimmed().toInt();
+    field.scale = prop("rs:scale").trimmed().toInt();
+    field.fixedLength = isTrue(prop("rs:fixedlength"));
+    field.isLong = isTrue(prop("rs:long"));
+    field.nullable = isTrue(prop("rs:nullable"));
+    field.mayBeNull = !spec.properties.contains(QStringLiteral("rs:maybenull")) || isTrue(prop("rs:maybenull"));
+    field.writable = isTrue(prop("rs:write"));
+    field.writeUnknown = isTrue(prop("rs:writeunknown"));
+    field.mayDefer = isTrue(prop("rs:maydefer"));
+    field.cacheDeferred = isTrue(prop("rs:cachedeferred"));
+    field.rowId = isTrue(prop("rs:rowid"));
+    field.rowVersion = isTrue(prop("rs:rowver"));
+    base64 = false;
+
+    static const QHash<QString, FieldType> simple = {
+        {QStringLiteral("i1"), FieldType::TinyInt},       {QStringLiteral("ui1"), FieldType::UnsignedTinyInt},
+        {QStringLiteral("i2"), FieldType::SmallInt},      {QStringLiteral("ui2"), FieldType::UnsignedSmallInt},
+        {QStringLiteral("int"), FieldType::Integer},      {QStringLiteral("i4"), FieldType::Integer},
+        {QStringLiteral("ui4"), FieldType::UnsignedInt},  {QStringLiteral("i8"), FieldType::BigInt},
+        {QStringLiteral("ui8"), FieldType::UnsignedBigInt}, {QStringLiteral("r4"), FieldType::Single},
+        {QStringLiteral("r8"), FieldType::Double},        {QStringLiteral("float"), FieldType::Double},
+        {QStringLiteral("boolean"), FieldType::Boolean},  {QStringLiteral("date"), FieldType::DBDate},
+        {QStringLiteral("time"), FieldType::DBTime},      {QStringLiteral("time.tz"), FieldType::DBTime},
+        {QStringLiteral("datetime.tz"), FieldType::DBTimeStamp}, {QStringLiteral("uuid"), FieldType::GUID},
+        {QStringLiteral("currency"), FieldType::Currency}, {QStringLiteral("fixed.14.4"), FieldType::Currency},
+        {QStringLiteral("decimal"), FieldType::Decimal},  {QStringLiteral("numeric"), FieldType::Numeric},
+        {QStringLiteral("variant"), FieldType::Variant},  {QStringLiteral("empty"), FieldType::Empty},
+        {QStringLiteral("error"), FieldType::Error},
+    };
+    const auto found = simple.constFind(dtType);
+    if (found != simple.constEnd()) {
+        field.type = *found;
+    } else if (dtType.isEmpty() || dtType == u"string" || dtType == u"char") {
+        // Without dt:type a column holds text. rs:dbtype='str' marks the ANSI types.
+        if (dbType == u"str")
+            field.type = field.fixedLength ? FieldType::Char
+                                           : (field.isLong ? FieldType::LongVarChar : FieldType::VarChar);
+        else if (dbType == u"bstr" || (field.isLong && !field.fixedLength && field.maxLength == 4294967295LL))
+            field.type = FieldType::BSTR;
+        else
+            field.type = field.fixedLength ? FieldType::WChar
+                                           : (field.isLong ? FieldType::LongVarWChar : FieldType::VarWChar);
+        if (dtType == u"char" && field.maxLength == 0)
+            field.maxLength = 1;
+    } else if (dtType == u"number") {
+        if (dbType == u"currency")
+            field.type = FieldType::Currency;
+        else if (dbType == u"numeric")
+            field.type = FieldType::Numeric;
+        else if (dbType == u"decimal")
+            field.type = FieldType::Decimal;
+        else
+            field.type = FieldType::VarNumeric;
+    } else if (dtType == u"datetime") {
+        if (dbType == u"variantdate")
+            field.type = FieldType::Date;
+        else if (dbType == u"filetime")
+            field.type = FieldType::FileTime;
+        else
+            field.type = FieldType::DBTimeStamp;
+    } else if (dtType == u"bin.hex" || dtType == u"bin.base64") {
+        base64 = dtType == u"bin.base64";
+        field.type = field.fixedLength ? FieldType::Binary
+                                       : (field.isLong ? FieldType::LongVarBinary : FieldType::VarBinary);
+    } else {
+        error = QStringLiteral("字段 %1 的数据类型 %2 不受支持").arg(realName, dtType);
+        return false;
+    }
+    return true;
+}
+
+QString shortened(const QString &text)
+{
+    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+}
+
+bool decodeText(const QByteArray &bytes, QString &text, QString &error)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype skip = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    } else if (bytes.size() >= 2 && bytes.at(0) == '<' && bytes.at(1) == '\0') {
+        encoding = QStringConverter::Utf16LE;
+    } else if (bytes.size() >= 2 && bytes.at(0) == '\0' && bytes.at(1) == '<') {
+        encoding = QStringConverter::Utf16BE;
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    text = decoder.decode(QByteArrayView(bytes).sliced(skip));
+    if (decoder.hasError()) {
+        error = encoding == QStringConverter::Utf8 ? QStringLiteral("文件不是有效的 UTF-8 文本")
+                                                   : QStringLiteral("文件不是有效的 UTF-16 文本");
+        return false;
+    }
+    return true;
+}
+
+class Loader
+{
+public:
+    Loader(QList<RecordSetField> &fields, QList<QList<QVariant>> &rows)
+        : m_fields(fields)
+        , m_rows(rows)
+    {
+    }
+
+    bool load(QStringView text, QString &error);
+
+private:
+    bool start(const TolerantXmlReader &reader, QString &error);
+    bool end(Role role, QString &error);
+    bool buildFields(QString &error);
+    bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
+                 QBitArray &given, QString &error);
+    void addProperties(ColumnSpec &spec, const QList<TolerantXmlReader::Attribute> &attributes);
+
+    QList<RecordSetField> &m_fields;
+    QList<QList<QVariant>> &m_rows;
+    Namespaces m_namespaces;
+    QList<Role> m_roles;
+
+    bool m_schemaSeen = false;
+    bool m_elementTypeSeen = false;
+    bool m_fieldsBuilt = false;
+    bool m_dataSeen = false;
+    QList<ColumnSpec> m_inlineColumns;        // defined inside the row's ElementType
+    QList<QString> m_references;              // s:attribute type='...' in the row's ElementType
+    QList<int> m_order;                       // >= 0: inline column, < 0: -(reference + 1)
+    QHash<QString, ColumnSpec> m_namedColumns; // s:AttributeType directly under s:Schema
+    ColumnSpec *m_currentSpec = nullptr;
+    ColumnSpec m_topLevelSpec;
+
+    QHash<QString, int> m_columnByXmlName;
+    QList<bool> m_base64;
+
+    // The row of an rs:update: the original, then its changes.
+    QList<QVariant> m_updateRow;
+    bool m_updateHasRow = false;
+};
+
+void Loader::addProperties(ColumnSpec &spec, const QList<TolerantXmlReader::Attribute> &attributes)
+{
+    for (const auto &a : attributes) {
+        QString local;
+        const Ns ns = m_namespaces.resolve(a.name, false, local);
+        if (ns == Ns::None && local == u"name") {
+            spec.xmlName = a.value;
+            continue;
+        }
+        const char *prefix = ns == Ns::DataType ? "dt:" : (ns == Ns::Rowset ? "rs:" : nullptr);
+        if (prefix)
+            spec.properties.insert(QLatin1String(prefix) + local.toLower(), a.value);
+    }
+}
+
+bool Loader::buildFields(QString &error)
+{
+    m_fieldsBuilt = true;
+    QList<const ColumnSpec *> specs;
+    for (const int entry : m_order) {
+        if (entry >= 0) {
+            specs.append(&m_inlineColumns.at(entry));
+            continue;
+        }
+        const QString &type = m_references.at(-entry - 1);
+        const auto found = m_namedColumns.constFind(type);
+        if (found == m_namedColumns.constEnd()) {
+            error = QStringLiteral("架构引用了未定义的字段 %1").arg(type);
+            return false;
+        }
+        specs.append(&*found);
+    }
+    for (const ColumnSpec *spec : specs) {
+        if (spec->xmlName.isEmpty()) {
+            error = QStringLiteral("架构中有一个字段没有名称");
+            return false;
+        }
+        if (m_columnByXmlName.contains(spec->xmlName)) {
+            error = QStringLiteral("架构中字段名 %1 出现了两次").arg(spec->xmlName);
+            return false;
+        }
+        RecordSetField field;
+        bool base64 = false;
+        if (!fieldFromSpec(*spec, field, base64, error))
+            return false;
+        m_columnByXmlName.insert(spec->xmlName, static_cast<int>(m_fields.size()));
+        m_fields.append(field);
+        m_base64.append(base64);
+    }
+    return true;
+}
+
+bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
+                     QBitArray &given, QString &error)
+{
+    values = QList<QVariant>(m_fields.size());
+    given = QBitArray(static_cast<qsizetype>(m_fields.size()));
+    for (const auto &a : attributes) {
+        if (!a.name.contains(u':')) {
+            const auto found = m_columnByXmlName.constFind(a.name);
+            if (found == m_columnByXmlName.constEnd())
+                continue; // not a column of the schema: ignored, as ADO does
+            const int column = *found;
+            const RecordSetField &field = m_fields.at(column);
+            QVariant value;
+            bool ok = true;
+            if (a.value.isEmpty() && kindOf(field.type) != FieldKind::Text
+                && kindOf(field.type) != FieldKind::Bytes) {
+                value = QVariant(); // an empty non-text value reads as NULL
+            } else if (m_base64.at(column)) {
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    a.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                ok = static_cast<bool>(decoded);
+                if (ok)
+                    value = QVariant(decoded.decoded);
+            } else {
+                ok = RecordSetValueText::parse(a.value, field.type, value);
+            }
+            if (!ok) {
+                error = QStringLiteral("第 %1 行字段 %2 的值“%3”不是 %4 类型")
+                            .arg(m_rows.size() + 1)
+                            .arg(field.name, shortened(a.value), fieldTypeName(field.type));
+                return false;
+            }
+            values[column] = value;
+            given.setBit(column);
+            continue;
+        }
+        QString local;
+        if (m_namespaces.resolve(a.name, false, local) == Ns::Rowset && local == u"forcenull") {
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            const QStringList names = a.value.split(blanks, Qt::SkipEmptyParts);
+            for (const QString &name : names) {
+                const auto found = m_columnByXmlName.constFind(name);
+                if (found != m_columnByXmlName.constEnd()) {
+                    values[*found] = QVariant();
+                    given.setBit(*found);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool Loader::start(const TolerantXmlReader &reader, QString &error)
+{
+    QString local;
+    const Ns ns = m_namespaces.resolve(reader.name(), true, local);
+    const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
+    const auto is = [&](Ns wanted, const char16_t *name) {
+        return ns == wanted && local.compare(QStringView(name), Qt::CaseInsensitive) == 0;
+    };
+    Role role = Role::Ignored;
+    if (m_roles.isEmpty()) {
+        role = Role::Root;
+    } else if (parent == Role::Root) {
+        if (is(Ns::Schema, u"Schema") && !m_schemaSeen) {
+            role = Role::Schema;
+            m_schemaSeen = true;
+        } else if (is(Ns::Rowset, u"data") && !m_dataSeen) {
+            role = Role::Data;
+            m_dataSeen = true;
+            if (!m_elementTypeSeen) {
+                error = QStringLiteral("数据之前没有字段定义");
+                return false;
+            }
+            if (!m_fieldsBuilt && !buildFields(error))
+                return false;
+        }
+    } else if (parent == Role::Schema) {
+        if (is(Ns::Schema, u"ElementType") && !m_elementTypeSeen) {
+            role = Role::ElementType;
+            m_elementTypeSeen = true;
+        } else if (is(Ns::Schema, u"AttributeType")) {
+            role = Role::AttributeType;
+            m_topLevelSpec = ColumnSpec();
+            addProperties(m_topLevelSpec, reader.attributes());
+            m_currentSpec = &m_topLevelSpec;
+        }
+    } else if (parent == Role::ElementType) {
+        if (is(Ns::Schema, u"AttributeType")) {
+            role = Role::AttributeType;
+            m_order.append(static_cast<int>(m_inlineColumns.size()));
+            m_inlineColumns.append(ColumnSpec());
+            addProperties(m_inlineColumns.last(), reader.attributes());
+            m_currentSpec = &m_inlineColumns.last();
+        } else if (is(Ns::Schema, u"attribute")) {
+            for (const auto &a : reader.attributes()) {
+                if (a.name == u"type") {
+                    m_order.append(-static_cast<int>(m_references.size()) - 1);
+                    m_references.append(a.value);
+                }
+            }
+        }
+    } else if (parent == Role::AttributeType) {
+        if (is(Ns::Schema, u"datatype") && m_currentSpec) {
+            role = Role::DataType;
+            const QString name = m_currentSpec->xmlName;
+            addProperties(*m_currentSpec, reader.attributes());
+            m_currentSpec->xmlName = name;
+        }
+    } else if (parent == Role::Data) {
+        if (is(Ns::Row, u"row"))
+            role = Role::Row;
+        else if (is(Ns::Rowset, u"insert"))
+            role = Role::Insert;
+        else if (is(Ns::Rowset, u"update"))
+            role = Role::Update;
+        else if (is(Ns::Rowset, u"delete"))
+            role = Role::Delete;
+    } else if (parent == Role::Update) {
+        if (is(Ns::Rowset, u"original"))
+            role = Role::Original;
+        else if (is(Ns::Row, u"row"))
+            role = Role::Row;
+    } else if (parent == Role::Insert || parent == Role::Original || parent == Role::Delete) {
+        if (is(Ns::Row, u"row"))
+            role = Role::Row;
+    }
+    m_roles.append(role);
+
+    if (role != Role::Row || parent == Role::Delete)
+        return true;
+    QList<QVariant> values;
+    QBitArray given;
+    if (!readRow(reader.attributes(), values, given, error))
+        return false;
+    if (parent == Role::Data || parent == Role::Insert) {
+        m_rows.append(std::move(values));
+    } else if (parent == Role::Original) {
+        m_updateRow = std::move(values);
+        m_updateHasRow = true;
+    } else { // the changed values of an rs:update
+        if (!m_updateHasRow) {
+            m_updateRow = QList<QVariant>(m_fields.size());
+            m_updateHasRow = true;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            if (given.testBit(i))
+                m_updateRow[i] = values.at(i);
+        }
+    }
+    return true;
+}
+
+bool Loader::end(Role role, QString &error)
+{
+    switch (role) {
+    case Role::ElementType:
+        // The columns are known once the row's element type is complete, unless it refers to
+        // attribute types defined after it; those are resolved at the start of the data.
+        break;
+    case Role::AttributeType:
+        if (m_currentSpec == &m_topLevelSpec && !m_topLevelSpec.xmlName.isEmpty())
+            m_namedColumns.insert(m_topLevelSpec.xmlName, m_topLevelSpec);
+        m_currentSpec = nullptr;
+        break;
+    case Role::Schema:
+        if (!m_elementTypeSeen) {
+            error = QStringLiteral("架构中没有记录的定义");
+            return false;
+        }
+        if (!buildFields(error))
+            return false;
+        break;
+    case Role::Update:
+        if (m_updateHasRow)
+            m_rows.append(std::move(m_updateRow));
+        m_updateRow.clear();
+        m_updateHasRow = false;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Loader::load(QStringView text, QString &error)
+{
+    TolerantXmlReader reader(text);
+    for (;;) {
+        switch (reader.next()) {
+        case TolerantXmlReader::Token::Error:
+            error = QStringLiteral("文件不是有效的记录集文件（%1）").arg(reader.errorString());
+            return false;
+        case TolerantXmlReader::Token::StartElement:
+            m_namespaces.push(reader.attributes());
+            if (!start(reader, error))
+                return false;
+            break;
+        case TolerantXmlReader::Token::EndElement: {
+            const Role role = m_roles.takeLast();
+            m_namespaces.pop();
+            if (!end(role, error))
+                return false;
+            break;
+        }
+        case TolerantXmlReader::Token::EndOfDocument:
+            if (!m_schemaSeen) {
+                error = QStringLiteral("文件不是记录集文件：没有字段定义");
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
+          QString *error)
+{
+    QString message;
+    QString text;
+    QList<RecordSetField> readFields;
+    QList<QList<QVariant>> readRows;
+    if (!decodeText(bytes, text, message) || !Loader(readFields, readRows).load(text, message)) {
+        if (error)
+            *error = message;
+        return false;
+    }
+    fields = std::move(readFields);
+    rows = std::move(readRows);
+    return true;
+}
+
+bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
+          QString *error)
+{
+    if (!device.isSequential() && device.size() > MaxFileSize) {
+        if (error)
+            *error = QStringLiteral("记录集文件太大");
+        return false;
+    }
+    const QByteArray bytes = device.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        if (error)
+            *error = QStringLiteral("记录集文件太大");
+        return false;
+    }
+    return read(bytes, fields, rows, error);
+}
+
+} // namespace RecordSetXml

@@ -1,0 +1,246 @@
+#include "TolerantXmlReader.h"
+
+#include <QSet>
+
+namespace {
+
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool endsName(QChar c)
+{
+    return isSpace(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<' || c == u'\''
+           || c == u'"' || c == u'&';
+}
+
+} // namespace
+
+TolerantXmlReader::TolerantXmlReader(QStringView text)
+    : m_text(text)
+{
+}
+
+TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message)
+{
+    return fail(message, m_pos);
+}
+
+TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message, qsizetype position)
+{
+    const qsizetype end = qMin(position, m_text.size());
+    const qsizetype line = m_text.left(end).count(u'\n') + 1;
+    m_error = QStringLiteral("line %1: %2").arg(line).arg(message);
+    m_failed = true;
+    return Token::Error;
+}
+
+void TolerantXmlReader::skipSpace()
+{
+    while (m_pos < m_text.size() && isSpace(m_text.at(m_pos)))
+        ++m_pos;
+}
+
+bool TolerantXmlReader::skipPast(QStringView terminator)
+{
+    const qsizetype found = m_text.indexOf(terminator, m_pos);
+    if (found < 0)
+        return false;
+    m_pos = found + terminator.size();
+    return true;
+}
+
+QStringView TolerantXmlReader::readName()
+{
+    const qsizetype start = m_pos;
+    while (m_pos < m_text.size() && !endsName(m_text.at(m_pos)))
+        ++m_pos;
+    return m_text.mid(start, m_pos - start);
+}
+
+bool TolerantXmlReader::decodeReference(QString &value)
+{
+    // m_pos is on '&'. A reference ends with ';' within a few characters.
+    const qsizetype semicolon = m_text.indexOf(u';', m_pos + 1);
+    if (semicolon < 0 || semicolon - m_pos > 12) {
+        fail(QStringLiteral("a '&' that starts no reference"));
+        return false;
+    }
+    const QStringView body = m_text.mid(m_pos + 1, semicolon - m_pos - 1);
+    char32_t code = 0;
+    if (body.startsWith(u'#')) {
+        bool ok = false;
+        const uint number = body.startsWith(u"#x") || body.startsWith(u"#X")
+                                ? body.mid(2).toUInt(&ok, 16)
+                                : body.mid(1).toUInt(&ok, 10);
+        if (!ok || body.size() < 2 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) {
+            fail(QStringLiteral("the character reference &%1; names no character").arg(body.toString()));
+            return false;
+        }
+        code = number;
+        value.append(QString::fromUcs4(&code, 1));
+    } else if (body == u"lt") {
+        value.append(u'<');
+    } else if (body == u"gt") {
+        value.append(u'>');
+    } else if (body == u"amp") {
+        value.append(u'&');
+    } else if (body == u"apos") {
+        value.append(u'\'');
+    } else if (body == u"quot") {
+        value.append(u'"');
+    } else {
+        fail(QStringLiteral("the entity &%1; is not defined").arg(body.toString()));
+        return false;
+    }
+    m_pos = semicolon + 1;
+    return true;
+}
+
+bool TolerantXmlReader::readAttributeValue(QString &value)
+{
+    if (m_pos >= m_text.size() || (m_text.at(m_pos) != u'\'' && m_text.at(m_pos) != u'"')) {
+        fail(QStringLiteral("an attribute value must be quoted"));
+        return false;
+    }
+    const QChar quote = m_text.at(m_pos++);
+    qsizetype runStart = m_pos;
+    while (m_pos < m_text.size()) {
+        const QChar c = m_text.at(m_pos);
+        if (c == quote) {
+            value.append(m_text.mid(runStart, m_pos - runStart));
+            ++m_pos;
+            return true;
+        }
+        if (c == u'&') {
+            value.append(m_text.mid(runStart, m_pos - runStart));
+            if (!decodeReference(value))
+                return false;
+            runStart = m_pos;
+            continue;
+        }
+        ++m_pos;
+    }
+    fail(QStringLiteral("an attribute value is not closed"));
+    return false;
+}
+
+TolerantXmlReader::Token TolerantXmlReader::readStartElement()
+{
+    const qsizetype start = m_pos;
+    ++m_pos; // '<'
+    const QStringView name = readName();
+    if (name.isEmpty())
+        return fail(QStringLiteral("a '<' that starts no element"), start);
+    if (m_rootClosed)
+        return fail(QStringLiteral("an element follows the end of the document"), start);
+    if (m_open.size() >= MaxDepth)
+        return fail(QStringLiteral("elements are nested deeper than %1 levels").arg(MaxDepth), start);
+    m_name = name.toString();
+    m_attributes.clear();
+    QSet<QString> seen;
+    for (;;) {
+        const qsizetype before = m_pos;
+        skipSpace();
+        if (m_pos >= m_text.size())
+            return fail(QStringLiteral("the element <%1> is not closed").arg(m_name), start);
+        const QChar c = m_text.at(m_pos);
+        if (c == u'>') {
+            ++m_pos;
+            m_open.append(m_name);
+            return Token::StartElement;
+        }
+        if (c == u'/') {
+            if (m_pos + 1 >= m_text.size() || m_text.at(m_pos + 1) != u'>')
+                return fail(QStringLiteral("a '/' inside the element <%1>").arg(m_name));
+            m_pos += 2;
+            m_open.append(m_name);
+            m_pendingEnd = true;
+            return Token::StartElement;
+        }
+        if (m_pos == before)
+            return fail(QStringLiteral("attributes of <%1> must be separated by blanks").arg(m_name));
+        Attribute attribute;
+        attribute.name = readName().toString();
+        if (attribute.name.isEmpty())
+            return fail(QStringLiteral("an unexpected '%1' inside the element <%2>").arg(c).arg(m_name));
+        skipSpace();
+        if (m_pos >= m_text.size() || m_text.at(m_pos) != u'=')
+            return fail(QStringLiteral("the attribute %1 has no value").arg(attribute.name));
+        ++m_pos;
+        skipSpace();
+        if (!readAttributeValue(attribute.value))
+            return Token::Error;
+        if (m_attributes.size() >= MaxAttributes)
+            return fail(QStringLiteral("the element <%1> has more than %2 attributes")
+                            .arg(m_name).arg(MaxAttributes), start);
+        if (seen.contains(attribute.name))
+            return fail(QStringLiteral("the attribute %1 appears twice in <%2>")
+                            .arg(attribute.name, m_name), start);
+        seen.insert(attribute.name);
+        m_attributes.append(std::move(attribute));
+    }
+}
+
+TolerantXmlReader::Token TolerantXmlReader::readEndElement()
+{
+    const qsizetype start = m_pos;
+    m_pos += 2; // "</"
+    const QString name = readName().toString();
+    skipSpace();
+    if (m_pos >= m_text.size() || m_text.at(m_pos) != u'>')
+        return fail(QStringLiteral("the end tag </%1> is not closed").arg(name), start);
+    ++m_pos;
+    if (m_open.isEmpty() || m_open.last() != name)
+        return fail(QStringLiteral("the end tag </%1> matches no open element").arg(name), start);
+    m_open.removeLast();
+    m_name = name;
+    m_attributes.clear();
+    if (m_open.isEmpty())
+        m_rootClosed = true;
+    return Token::EndElement;
+}
+
+TolerantXmlReader::Token TolerantXmlReader::next()
+{
+    if (m_failed)
+        return Token::Error;
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_name = m_open.takeLast();
+        m_attributes.clear();
+        if (m_open.isEmpty())
+            m_rootClosed = true;
+        return Token::EndElement;
+    }
+    for (;;) {
+        const qsizetype lt = m_text.indexOf(u'<', m_pos);
+        if (lt < 0) {
+            m_pos = m_text.size();
+            if (!m_open.isEmpty())
+                return fail(QStringLiteral("the document ends inside <%1>").arg(m_open.last()));
+            if (!m_rootClosed)
+                return fail(QStringLiteral("the document holds no element"));
+            return Token::EndOfDocument;
+        }
+        m_pos = lt;
+        const QStringView rest = m_text.mid(lt);
+        if (rest.startsWith(u"<?")) {
+            if (!skipPast(u"?>"))
+                return fail(QStringLiteral("a processing instruction is not closed"));
+        } else if (rest.startsWith(u"<!--")) {
+            if (!skipPast(u"-->"))
+                return fail(QStringLiteral("a comment is not closed"));
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            if (!skipPast(u"]]>"))
+                return fail(QStringLiteral("a CDATA section is not closed"));
+        } else if (rest.startsWith(u"<!")) {
+            return fail(QStringLiteral("document type declarations are not accepted"));
+        } else if (rest.startsWith(u"</")) {
+            return readEndElement();
+        } else {
+            return readStartElement();
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// A small pull reader for the XML of record-set files. ADO writes raw control characters,
+// tabs and line breaks into attribute values and reads them back unchanged, so this reader
+// keeps attribute values exactly as written (no white-space normalisation, no end-of-line
+// translation, characters XML 1.0 forbids accepted) and decodes only character references
+// and the five predefined entities. It refuses what the format never holds and what could make
+// a small file expensive: document type declarations (and with them entity definitions),
+// nesting deeper than MaxDepth and elements with more than MaxAttributes attributes.
+//
+// Text content, comments, processing instructions and CDATA sections are skipped.
+class TolerantXmlReader
+{
+public:
+    static constexpr int MaxDepth = 64;
+    static constexpr int MaxAttributes = 20000;
+
+    struct Attribute
+    {
+        QString name; // qualified, as written ("rs:name")
+        QString value;
+    };
+
+    enum class Token { StartElement, EndElement, EndOfDocument, Error };
+
+    // The reader keeps a view of the text; the caller keeps the text alive.
+    explicit TolerantXmlReader(QStringView text);
+
+    Token next();
+
+    // The element just started or ended; its attributes for StartElement.
+    const QString &name() const { return m_name; }
+    const QList<Attribute> &attributes() const { return m_attributes; }
+    // Elements open around the current one (the root has depth 1 while open).
+    int depth() const { return static_cast<int>(m_open.size()); }
+
+    // "line N: what is wrong" after Token::Error.
+    QString errorString() const { return m_error; }
+
+private:
+    Token fail(const QString &message);
+    Token fail(const QString &message, qsizetype position);
+    bool skipPast(QStringView terminator);
+    QStringView readName();
+    bool readAttributeValue(QString &value);
+    bool decodeReference(QString &value);
+    void skipSpace();
+    Token readStartElement();
+    Token readEndElement();
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    QString m_name;
+    QList<Attribute> m_attributes;
+    QList<QString> m_open;
+    bool m_pendingEnd = false;
+    bool m_rootClosed = false;
+    bool m_failed = false;
+    QString m_error;
+};
