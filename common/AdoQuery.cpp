@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DialectAdapter.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -35,14 +36,11 @@ void TAdoQuery::setSql(const QString &sql)
     close();
     m_sql = sql;
     m_params.clear();
-    m_paramSpelling.clear();
 }
 
 void TAdoQuery::setParam(const QString &name, const QVariant &value)
 {
-    const QString key = name.toUpper();
-    m_params.insert(key, value);
-    m_paramSpelling.insert(key, name);
+    m_params.insert(name.toUpper(), value);
 }
 
 bool TAdoQuery::open()
@@ -73,8 +71,16 @@ bool TAdoQuery::run(bool wantRows)
     } else {
         ok = query.prepare(text);
         if (ok) {
-            for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
-                query.bindValue(QLatin1Char(':') + m_paramSpelling.value(it.key()), it.value());
+            // Placeholders are bound as the text spells them; a parameter set under another
+            // letter case still reaches its placeholder.
+            static const QRegularExpression placeholder(
+                QStringLiteral("(?<![:\\w]):([A-Za-z_][A-Za-z0-9_]*)"));
+            for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                const auto param = m_params.constFind(name.toUpper());
+                if (param != m_params.cend())
+                    query.bindValue(QLatin1Char(':') + name, param.value());
+            }
             ok = query.exec();
         }
     }

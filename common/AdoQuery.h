@@ -98,7 +98,6 @@ private:
     QString m_connectionName;
     QString m_sql;
     QMap<QString, QVariant> m_params; // keys in upper case
-    QMap<QString, QString> m_paramSpelling;
     bool m_active = false;
     quint64 m_generation = 0;
     int m_rowsAffected = -1;

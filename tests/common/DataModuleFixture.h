@@ -1,0 +1,87 @@
+#pragma once
+
+#include "GbkText.h"
+#include "IniFile.h"
+#include "RecordingProgressSink.h"
+#include "RecordingPrompter.h"
+#include "Scrambler.h"
+#include "TestDatabase.h"
+#include "uDMMain.h"
+#include "uSystemInfo.h"
+
+#include <QFileDevice>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Writes a statistics.ini for the test server (or for settings a test spoils on purpose).
+struct TestSettings
+{
+    QString server = QStringLiteral("127.0.0.1");
+    QString port = TestDatabase::port();
+    QString password = TestDatabase::password();
+    QString database = TestDatabase::sharedName();
+    QByteArray versionType = "vtSingle";
+
+    // Empty when the scrambled password cannot live in an INI line.
+    QString write(const QTemporaryDir &dir) const
+    {
+        IniFile ini;
+        const QByteArray s = "ValidDataBase";
+        ini.setValue(s, "Provider", "MSDASQL.1");
+        ini.setValue(s, "DRIVER", "{KingbaseES 6 ODBC driver}");
+        ini.setValue(s, "ServerName", GbkText::encode(server));
+        ini.setValue(s, "Database", GbkText::encode(database));
+        ini.setValue(s, "LogId", "ADMIN");
+        ini.setValue(s, "PORT", GbkText::encode(port));
+        ini.setValue(s, "KBVersionNo", "6.1");
+        if (!ini.setValue(s, "LogPassword", ScrambleText(GbkText::encode(password)))
+            || !ini.setValue(s, "VersionType", ScrambleText(versionType)))
+            return QString();
+        const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+        return ini.save(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ? path : QString();
+    }
+};
+
+// Hands the data module a progress window that reports into a recorder the test keeps.
+class ForwardingSink final : public IProgressSink
+{
+public:
+    explicit ForwardingSink(RecordingProgressSink &target) : m_target(target) {}
+    void setText(const QString &text) override { m_target.setText(text); }
+    void setRange(int minimum, int maximum) override { m_target.setRange(minimum, maximum); }
+    void setValue(int value) override { m_target.setValue(value); }
+    void processEvents() override { m_target.processEvents(); }
+
+private:
+    RecordingProgressSink &m_target;
+};
+
+// A data module connected through a statistics.ini written for the test server.
+class DataModuleFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TestDatabase::available())
+            return;
+        const QString ini = TestSettings().write(m_dir);
+        ASSERT_FALSE(ini.isEmpty()) << "the test server's password cannot be stored in statistics.ini";
+        m_dataModule = start(ini);
+        ASSERT_TRUE(m_dataModule->connected()) << m_dataModule->ConnectError().toStdString();
+    }
+
+    std::unique_ptr<TDMComPty> start(const QString &iniPath,
+                                     TDMComPty::Profile profile = TDMComPty::SystemToolsProfile())
+    {
+        profile.iniPath = iniPath;
+        return std::make_unique<TDMComPty>(
+            m_prompter, [this] { return std::make_unique<ForwardingSink>(m_progress); }, profile);
+    }
+
+    QTemporaryDir m_dir;
+    RecordingPrompter m_prompter;
+    RecordingProgressSink m_progress;
+    TSystemInfo m_systemInfo;
+    std::unique_ptr<TDMComPty> m_dataModule;
+};
