@@ -1,0 +1,119 @@
+#include "StructureSql.h"
+
+#include "DatabaseError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace StructureSql {
+
+namespace {
+
+constexpr int MaxIdentifierLength = 63;
+
+void RequireOpen(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("数据库连接未打开"));
+}
+
+QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    RequireOpen(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (params.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (const auto &[name, value] : params)
+                query.bindValue(QLatin1Char(':') + name, value);
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        throw DatabaseError(ErrorText(query.lastError()));
+    return query;
+}
+
+bool AnyRow(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    QSqlQuery query = Run(db, sql, params);
+    return query.next();
+}
+
+} // namespace
+
+bool IsPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return name.size() <= MaxIdentifierLength && identifier.match(name).hasMatch();
+}
+
+QString CheckedIdentifier(const QString &name, const QString &label)
+{
+    if (!IsPlainIdentifier(name))
+        throw DatabaseError(label + QStringLiteral("“") + name
+                            + QStringLiteral("”不是有效的名称：只能由字母、数字和下划线组成，"
+                                             "不能以数字开头，最长63个字符"));
+    return name.toUpper();
+}
+
+// The server folds unquoted names to lower case, so that is the spelling the catalogue holds
+// for every table the system created.
+bool LiveTableExists(const QSqlDatabase &db, const QString &table)
+{
+    if (!IsPlainIdentifier(table))
+        return false;
+    return AnyRow(db,
+                  QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = :NAME "
+                                 "AND c.relkind IN ('r', 'p') "
+                                 "AND pg_catalog.pg_table_is_visible(c.oid)"),
+                  {{QStringLiteral("NAME"), table.toLower()}});
+}
+
+bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    if (!IsPlainIdentifier(table) || !IsPlainIdentifier(column))
+        return false;
+    return AnyRow(db,
+                  QStringLiteral("SELECT 1 FROM pg_catalog.pg_attribute a "
+                                 "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                 "WHERE c.relname = :TNAME AND c.relkind IN ('r', 'p') "
+                                 "AND pg_catalog.pg_table_is_visible(c.oid) "
+                                 "AND a.attname = :CNAME AND a.attnum > 0 AND NOT a.attisdropped"),
+                  {{QStringLiteral("TNAME"), table.toLower()},
+                   {QStringLiteral("CNAME"), column.toLower()}});
+}
+
+int Exec(const QSqlDatabase &db, const QString &sql, const Params &params)
+{
+    return Run(db, sql, params).numRowsAffected();
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    RequireOpen(m_db);
+    if (!m_db.transaction())
+        throw DatabaseError(ErrorText(m_db.lastError()));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+void Transaction::Commit()
+{
+    if (!m_db.commit())
+        throw DatabaseError(ErrorText(m_db.lastError()));
+    m_open = false;
+}
+
+} // namespace StructureSql
