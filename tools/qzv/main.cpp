@@ -6,12 +6,17 @@
 #include "QzvOptions.h"
 
 #include <clocale>
+#include <langinfo.h>
 #include <string>
 #include <vector>
 
 int main(int argc, char **argv)
 {
+    // Names travel as UTF-8 inside the archive and on disk; a "C" locale would make libarchive
+    // refuse every name outside ASCII.
     std::setlocale(LC_ALL, "");
+    if (std::string(nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = ParseQzvArguments(arguments);
     if (const std::string *error = std::get_if<std::string>(&parsed)) {

@@ -136,27 +136,25 @@ std::optional<Failure> writeEntries(QIODevice &archive, qint64 payloadSize,
 std::optional<QString> findConflict(const fs::path &stagingDir, const fs::path &destDir,
                                     const fs::path &relative)
 {
-    std::error_code ec;
+    std::error_code ignored;
     // The destination itself may be a link to a folder (the caller chose it); below it, only
     // real folders are entered.
     const fs::file_status destStatus =
-        relative.empty() ? fs::status(destDir, ec) : fs::symlink_status(destDir, ec);
+        relative.empty() ? fs::status(destDir, ignored) : fs::symlink_status(destDir, ignored);
     if (fs::exists(destStatus) && !fs::is_directory(destStatus))
         return fromFs(relative);
-    ec.clear();
-    for (const fs::directory_entry &entry : fs::directory_iterator(stagingDir, ec)) {
+    std::error_code listing;
+    for (const fs::directory_entry &entry : fs::directory_iterator(stagingDir, listing)) {
         const fs::path name = entry.path().filename();
         const fs::path target = destDir / name;
-        if (entry.is_directory(ec)) {
+        if (entry.is_directory(ignored)) {
             if (auto conflict = findConflict(entry.path(), target, relative / name))
                 return conflict;
-        } else {
-            const fs::file_status status = fs::symlink_status(target, ec);
-            if (fs::is_directory(status))
-                return fromFs(relative / name);
+        } else if (fs::is_directory(fs::symlink_status(target, ignored))) {
+            return fromFs(relative / name);
         }
     }
-    if (ec)
+    if (listing)
         return fromFs(relative);
     return std::nullopt;
 }
@@ -166,13 +164,15 @@ std::optional<QString> findConflict(const fs::path &stagingDir, const fs::path &
 std::optional<QString> moveInto(const fs::path &stagingDir, const fs::path &destDir,
                                 const fs::path &relative)
 {
-    std::error_code ec;
-    fs::create_directories(destDir, ec);
-    if (ec)
+    std::error_code created;
+    fs::create_directories(destDir, created);
+    if (created)
         return fromFs(relative);
-    for (const fs::directory_entry &entry : fs::directory_iterator(stagingDir, ec)) {
+    std::error_code listing;
+    for (const fs::directory_entry &entry : fs::directory_iterator(stagingDir, listing)) {
         const fs::path name = entry.path().filename();
         const fs::path target = destDir / name;
+        std::error_code ec;
         if (entry.is_directory(ec)) {
             if (auto failed = moveInto(entry.path(), target, relative / name))
                 return failed;
@@ -180,15 +180,15 @@ std::optional<QString> moveInto(const fs::path &stagingDir, const fs::path &dest
         }
         fs::rename(entry.path(), target, ec);
         if (ec) {
-            ec.clear();
-            fs::remove(target, ec);
+            std::error_code ignored;
+            fs::remove(target, ignored);
             ec.clear();
             fs::copy_file(entry.path(), target, ec);
             if (ec)
                 return fromFs(relative / name);
         }
     }
-    if (ec)
+    if (listing)
         return fromFs(relative);
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "ArchiverCommandLine.h"
 
-QStringList SplitCommandLine(const QString &commandLine)
+QStringList SplitArchiverCommandLine(const QString &commandLine)
 {
     QStringList arguments;
     QString current;

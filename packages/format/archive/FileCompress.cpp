@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "ZlibStreams.h"
 
+#include "FolderFunctions.h"
 #include "GbkText.h"
 
 #include <QDateTime>
@@ -15,8 +16,6 @@
 #include <QSaveFile>
 #include <QUuid>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -164,15 +163,8 @@ bool PackArchive(const QString &Folder, const QString &ArchivePath, const QStrin
     QFile::remove(ArchivePath);
     const bool packed =
         TFileCompress(prompter, progress).CompressFolder(Folder, ArchivePath, 2, true, Password);
-    // The working folder goes whatever the outcome; remove_all removes links, never what they
-    // point at.
-    const QString folder = withoutTrailingSeparators(Folder);
-    const QFileInfo info(folder);
-    if (!folder.isEmpty() && info.isDir() && !info.isSymLink() && !QDir(folder).isRoot()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()),
-                                    ignored);
-    }
+    // The working folder goes whatever the outcome (links inside it go as links).
+    DeleteFolder(withoutTrailingSeparators(Folder));
     return packed;
 }
 

@@ -1,14 +1,17 @@
 #include "FileCompress.h"
 
+#include "ArchiverCommandLine.h"
 #include "CommandLine.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -17,40 +20,6 @@ namespace {
 
 const QString kArchiverName = QStringLiteral("qzv.qzv");
 const QString kArchiverPasswordVariable = QStringLiteral("QZV_PASSWORD");
-
-bool isProgram(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-// The texts name programs as on Windows ("dumpw.exe"); here the program has no ".exe".
-QString existingProgram(const QString &path)
-{
-    if (isProgram(path))
-        return path;
-    if (path.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) && isProgram(path.chopped(4)))
-        return path.chopped(4);
-    return {};
-}
-
-// Like the Windows loader, a bare name is found in the program folder first; unlike it, the
-// current folder is never searched, so a planted file there cannot stand in for a tool.
-QString resolveProgram(const QString &name)
-{
-    if (name.contains(u'/'))
-        return existingProgram(name);
-    QStringList folders;
-    if (QCoreApplication::instance() != nullptr)
-        folders.append(QCoreApplication::applicationDirPath());
-    folders += qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
-    for (const QString &folder : folders) {
-        const QString found = existingProgram(folder + u'/' + name);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
-}
 
 std::vector<char *> pointers(std::vector<QByteArray> &strings)
 {
@@ -62,23 +31,58 @@ std::vector<char *> pointers(std::vector<QByteArray> &strings)
     return result;
 }
 
+class SpawnSettings
+{
+public:
+    SpawnSettings()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        // A hidden console: the program reads nothing, and what it prints joins our
+        // diagnostics, never our data.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+        // The child starts with no blocked and no ignored signals, whatever Qt set up here.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSettings()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSettings(const SpawnSettings &) = delete;
+    SpawnSettings &operator=(const SpawnSettings &) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
 } // namespace
 
 bool RunHidden(const QString &CommandLine)
 {
-    QStringList arguments = SplitCommandLine(CommandLine);
+    QStringList arguments = SplitArchiverCommandLine(CommandLine);
     if (arguments.isEmpty())
         return false;
-    const QString program = resolveProgram(arguments.first());
+    const QString program = FindProgram(arguments.first());
     if (program.isEmpty())
         return false;
 
+    // The archiver's password moves from its command line, which every user of the machine can
+    // read in the process list, into its environment, which only its owner can.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(kArchiverPasswordVariable);
     if (QFileInfo(program).fileName() == kArchiverName) {
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             QString &argument = arguments[i];
-            if (argument.size() > 3 && argument.startsWith(QStringLiteral("-hp"), Qt::CaseInsensitive)) {
+            if (argument.size() > 3
+                && argument.startsWith(QStringLiteral("-hp"), Qt::CaseInsensitive)) {
                 environment.insert(kArchiverPasswordVariable, argument.mid(3));
                 argument.truncate(3);
             }
@@ -95,17 +99,11 @@ bool RunHidden(const QString &CommandLine)
     std::vector<char *> argvPointers = pointers(argv);
     std::vector<char *> envpPointers = pointers(envp);
 
-    // No window means no console either: the program reads nothing and its output goes
-    // nowhere; its error output stays with ours for diagnosis.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    SpawnSettings settings;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argvPointers.front(), &actions, nullptr,
-                                    argvPointers.data(), envpPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (posix_spawn(&pid, argvPointers.front(), &settings.actions, &settings.attributes,
+                    argvPointers.data(), envpPointers.data())
+        != 0)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
