@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct StatementCase
     QString first = {};      // expected first value of the statement's own result
     QString check = {};      // a query run afterwards ...
     QString checkValue = {}; // ... and the first value it must give
+    bool privateCopy = false; // takes locks on every table: run on a private copy, not the shared database
 };
 
 std::string text(const QString &value)
@@ -652,9 +654,9 @@ std::vector<StatementCase> upkeepCases()
         {.area = "Tidy", .sql = "update C03 set C0328 ='20130315101010' where C0300 ='C3A1B2C3-D4E5-4F60-8172-839405A6B001'"},
         {.area = "Tidy", .sql = "SELECT PRO_CLEARINFO()",
          .check = "SELECT concat_ws('/', (SELECT COUNT(*) FROM D01), (SELECT COUNT(*) FROM A01), (SELECT COUNT(*) FROM PLATUSER), (SELECT COUNT(*) FROM OS_TABLE WHERE NAME = 'A01'))",
-         .checkValue = "0/0/2/1"},
+         .checkValue = "0/0/2/1", .privateCopy = true},
         {.area = "Tidy", .sql = "{call PRO_CLEARINFO}",
-         .check = "SELECT COUNT(*) FROM C03", .checkValue = "0"},
+         .check = "SELECT COUNT(*) FROM C03", .checkValue = "0", .privateCopy = true},
         {.area = "Tidy",
          .sql = "insert into t_rpt_duration (orgid,durname,label,begintime,endtime,connection)  values ('','2011年度','2011年度','20110101','20111231','当前数据库')"},
         {.area = "Tidy",
@@ -704,8 +706,13 @@ TEST_P(SystemStatement, RunsUnchangedOnTheDemoDatabase)
     REQUIRE_TEST_DATABASE();
     const StatementCase &c = GetParam();
     const QString connection = QStringLiteral("system-statement");
+    std::unique_ptr<TestDatabase::Scratch> copy;
+    if (c.privateCopy) {
+        copy = std::make_unique<TestDatabase::Scratch>(QStringLiteral("statement"));
+        ASSERT_TRUE(copy->ok());
+    }
     {
-        QSqlDatabase db = TestDatabase::open(connection, TestDatabase::sharedName());
+        QSqlDatabase db = TestDatabase::open(connection, copy ? copy->name() : TestDatabase::sharedName());
         ASSERT_TRUE(db.isOpen());
         ASSERT_TRUE(db.transaction());
         for (const QString &step : c.setup) {
