@@ -1,0 +1,159 @@
+#include "DatafileTestSupport.h"
+#include "QryXml.h"
+#include "TestDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+// Rows as the export reads them: text with the five XML characters and Chinese, an empty
+// string, NULLs, a date and a number, spread over two organisations.
+const QString kMembers = QStringLiteral(
+    "SELECT * FROM (VALUES"
+    " ('m1', '张三 & <李四>', DATE '1990-05-06', '001', 7),"
+    " ('m2', '', NULL, '001', NULL),"
+    " ('m3', 'it''s \"quoted\"', DATE '2001-12-31', '001.002', 0))"
+    " AS v(\"A0000\", \"A0101\", \"A0107\", \"A0160\", \"NUM\")"
+    " WHERE \"A0160\" = ? ORDER BY \"A0000\"");
+const QString kOrganisations = QStringLiteral(
+    "SELECT * FROM (VALUES ('001.002', '第二支部')) AS v(\"D0107\", \"D0101\")"
+    " WHERE \"D0107\" = ?");
+
+class QryXmlWriterTest : public ::testing::Test
+{
+protected:
+    QSqlQuery rowsOf(const QString &sql, const QString &orgCode)
+    {
+        QSqlQuery query(TestDatabase::open(QStringLiteral("pkgdata-writer"),
+                                           TestDatabase::sharedName()));
+        query.setForwardOnly(true);
+        EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+        query.addBindValue(orgCode);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        return query;
+    }
+
+    // Writes the two-organisation package the fixture folder "written" holds.
+    void writePackage(const QString &folder)
+    {
+        TQryXml xml(true);
+        xml.SetPath(folder + QStringLiteral("/"), QString());
+        xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+        xml.SetInfo(QStringLiteral("orgname"), QStringLiteral("中共测试委员会"));
+        xml.SetInfo(QStringLiteral("outtime"), QStringLiteral("20240102"));
+        xml.SetInfo(QStringLiteral("outtype"), QStringLiteral("0"));
+        xml.SetInfo(QStringLiteral("outphoto"), QStringLiteral("0"));
+        xml.SetInfo(QStringLiteral("IVERSION"), QStringLiteral("100"));
+        const QList<std::pair<QString, QString>> orgs = {
+            {QStringLiteral("001"), QStringLiteral("中共测试委员会")},
+            {QStringLiteral("001.002"), QStringLiteral("A&B<第二支部>'\"")}};
+        bool first = true;
+        for (const auto &[code, name] : orgs) {
+            xml.AddOrg(code, name);
+            for (const auto &[table, sql] : {std::pair{QStringLiteral("A01"), kMembers},
+                                             std::pair{QStringLiteral("D01"), kOrganisations}}) {
+                QSqlQuery query = rowsOf(sql, code);
+                if (first) {
+                    ASSERT_TRUE(xml.AddStructure(table, query)) << xml.ErrorText().toStdString();
+                }
+                ASSERT_TRUE(xml.AddTable(table, query)) << xml.ErrorText().toStdString();
+            }
+            ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml"))) << xml.ErrorText().toStdString();
+            first = false;
+        }
+        xml.SetInfo(QStringLiteral("psncount"), QStringLiteral("3"));
+        ASSERT_TRUE(xml.SaveInfo()) << xml.ErrorText().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(QryXmlWriterTest, WritesThePackageFilesByteForByte)
+{
+    REQUIRE_TEST_DATABASE();
+    QTemporaryDir dir;
+    writePackage(dir.path());
+
+    const QStringList expected = {QStringLiteral("001/002/data.xml"),
+                                  QStringLiteral("001/data.xml"), QStringLiteral("info.xml")};
+    ASSERT_EQ(filesBelow(dir.path()), expected);
+    for (const QString &file : expected) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(readBytes(dir.filePath(file)), readBytes(fixturePath(QStringLiteral("written/") + file)));
+    }
+}
+
+TEST_F(QryXmlWriterTest, ReportsAQueryThatIsNotOpen)
+{
+    REQUIRE_TEST_DATABASE();
+    QSqlQuery failed(TestDatabase::open(QStringLiteral("pkgdata-writer"), TestDatabase::sharedName()));
+    EXPECT_FALSE(failed.exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE_HERE")));
+    TQryXml xml(true);
+    xml.AddOrg(QStringLiteral("001"), QStringLiteral("x"));
+    EXPECT_FALSE(xml.AddStructure(QStringLiteral("A01"), failed));
+    EXPECT_FALSE(xml.AddTable(QStringLiteral("A01"), failed));
+    EXPECT_FALSE(xml.ErrorText().isEmpty());
+}
+
+// Saving into a place that cannot hold the folder fails with a message and writes nothing.
+TEST(QryXmlWriter, SaveFailuresAreReportedAndLeaveNoFile)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("blocked")), "a file where the package folder should be");
+    TQryXml xml(true);
+    xml.SetPath(dir.filePath(QStringLiteral("blocked/pkg/")), QString());
+    xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+    xml.AddOrg(QStringLiteral("001"), QStringLiteral("x"));
+    EXPECT_FALSE(xml.SaveOrg(QStringLiteral("data.xml")));
+    EXPECT_FALSE(xml.ErrorText().isEmpty());
+    EXPECT_FALSE(xml.SaveInfo());
+    EXPECT_EQ(filesBelow(dir.path()), QStringList{QStringLiteral("blocked")});
+
+    TQryXml unset(true);
+    unset.AddOrg(QStringLiteral("001"), QStringLiteral("x"));
+    EXPECT_FALSE(unset.SaveOrg(QStringLiteral("data.xml")));
+    EXPECT_FALSE(unset.SaveInfo());
+}
+
+TEST(QryXmlWriter, EmptyPackageKeepsTheRootsEndTagAndEmptyElements)
+{
+    QTemporaryDir dir;
+    TQryXml xml(true);
+    xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+    xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+    xml.SetInfo(QStringLiteral("blank"), QStringLiteral(" "));
+    xml.AddOrg(QStringLiteral("001"), QString());
+    ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml")));
+    ASSERT_TRUE(xml.SaveInfo());
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("001/data.xml"))),
+              QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<root></root>\r\n"));
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("info.xml"))),
+              QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<root>\r\n"
+                         "  <info>\r\n    <orgcode>001</orgcode>\r\n    <blank> </blank>\r\n"
+                         "  </info>\r\n  <record>\r\n    <org orgcode=\"001\" orgname=\"\"/>\r\n"
+                         "  </record>\r\n  <stru/>\r\n</root>\r\n"));
+}
+
+// Values keep what XML would otherwise normalise: line breaks, tabs, blanks at the ends, a
+// character GBK lacks becomes "?" as on Windows.
+TEST(QryXmlWriter, ValuesSurviveTheRoundTrip)
+{
+    QTemporaryDir dir;
+    const QStringList values = {QStringLiteral("line one\r\nline two\nthree"),
+                                QStringLiteral("\ttabbed\t"), QStringLiteral("  padded  "),
+                                QStringLiteral("<![CDATA[x]]>&amp;"), QStringLiteral("😀 smile")};
+    {
+        TQryXml xml(true);
+        for (int i = 0; i < values.size(); ++i)
+            xml.SetInfo(QStringLiteral("v%1").arg(i), values.at(i));
+        xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+        ASSERT_TRUE(xml.SaveInfo());
+    }
+    TQryXml reader(false);
+    ASSERT_TRUE(reader.Open(dir.path()));
+    for (int i = 0; i < values.size() - 1; ++i)
+        EXPECT_EQ(reader.GetInfo(QStringLiteral("V%1").arg(i)), values.at(i));
+    EXPECT_EQ(reader.GetInfo(QStringLiteral("v4")), QStringLiteral("? smile"));
+}
