@@ -521,6 +521,8 @@ std::vector<StatementCase> metadataAndCodeCases()
          .check = "SELECT ORDERNUM FROM OS_CUSTOM_TABLE WHERE TABLENAME = 'A50'", .checkValue = "9"},
         {.area = "StructureManager", .sql = "drop table A50", .setup = {newSet}},
 
+        {.area = "InformationSetEditor", .sql = "SELECT ENUMTYPE,ENUM,TEXT FROM PUBLIC.SYS_ENUM_MAPPING  ORDER BY ENUMTYPE,ORDERNUM ",
+         .expect = Expect::Rows},
         {.area = "InformationSetEditor", .sql = "select * from OS_FIELD where TABLENAME ='A01'  and issystemmanaged=0 order by ordernum"},
         {.area = "InformationSetEditor", .sql = "SELECT (CASE CODE WHEN 0 THEN 1 ELSE 0 END) AS CODE , CODE_NAME FROM KZ40",
          .expect = Expect::Rows},
