@@ -241,6 +241,10 @@ $$;
 
 DROP TABLE shipped_codes;
 
+-- The search initials are filled from the pinyin table once it is loaded (t_dict_hz.sql), except
+-- where a name reads otherwise than its characters' commonest readings: 藏 is zàng here, not cáng.
+UPDATE GB10301 SET CODE_SPELLING = 'ZZ' WHERE CODE = '04';
+
 -- Named filters of the code sets, for pickers that offer only part of a set.
 INSERT INTO CODE_DEMAND (TABLENAME, DEMANDS, FILTERS) VALUES
     ('KZ27', '党内职务', ' AND $.CODE LIKE ''H%'' '),
