@@ -227,8 +227,10 @@ TDBField *TStructureDBManager::AddField(std::unique_ptr<TDBField> &field)
 
 TDBField *TStructureDBManager::AddFieldEx(std::unique_ptr<TDBField> &field, bool addColumn)
 {
-    Transaction transaction(m_db);
+    if (!field)
+        throw DatabaseError(QStringLiteral("没有要添加的信息项"));
     TDBTable &table = OwningTable(*field);
+    Transaction transaction(m_db);
     TDBField *added = AddFieldInTransaction(field, addColumn);
     try {
         transaction.Commit();
