@@ -40,6 +40,7 @@ class TCustomBusiness;
 class TCustomDBTable;
 
 // An item in use. Its own order number is -1 until set; then the item's ORDERNUM is used.
+// It points at the model's item: take it out of the selection before the item leaves the model.
 class TCustomDBField final : public ICustomOrdered
 {
 public:
