@@ -15,6 +15,9 @@
 
 SET client_min_messages = warning;
 
+-- One transaction: faster to load, and a failed load leaves nothing half made.
+BEGIN;
+
 INSERT INTO D01 (D0107, D0101, D0104, D0121, D0127, D0144, D0171, D0174, D0177, D0178, D0179, D0181, D0184, SORTID, USEFUL) VALUES
     ('001',             '中共青石县委员会',             '青石县委',     '611', '',            '19490901', '20110520', '李建国', '20160519', '周文华', '9', NULL, NULL, 1, '0'),
     ('001.001',         '中共青石县城关镇委员会',       '城关镇党委',   '611', '001',         '19560310', '20110415', '李建国', '20160414', '赵敏',   '7', NULL, NULL, 1, '0'),
@@ -250,3 +253,5 @@ INSERT INTO RPTSQL (RPTID, STARTCOLUMN, ENDCOLUMN, SQLTEXT) VALUES
 INSERT INTO RPTSETREPORTCOVER (RPTSETID, ORGID, COVERTEXT) VALUES
     ('1500', '001', '2012年度党内统计报表'),
     ('1510', '001', '2012年度党内统计报表说明');
+
+COMMIT;

@@ -12,6 +12,9 @@
 
 SET client_min_messages = warning;
 
+-- One transaction: faster to load, and a failed load leaves nothing half made.
+BEGIN;
+
 CREATE SCHEMA IF NOT EXISTS sys_catalog;
 
 -- sys_catalog comes before pg_catalog so that its chr() replaces the built-in one; public stays
@@ -115,3 +118,5 @@ CREATE OR REPLACE VIEW sys_catalog.information_tables AS
      WHERE c.relkind IN ('r', 'v', 'p', 'f', 'm')
        AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', 'sys_catalog')
        AND n.nspname NOT LIKE 'pg_temp%';
+
+COMMIT;

@@ -18,6 +18,9 @@
 
 SET client_min_messages = warning;
 
+-- One transaction: faster to load, and a failed load leaves nothing half made.
+BEGIN;
+
 ------------------------------------------------------------------------------------------------
 -- Metadata: businesses, information sets, information items, their links and look-ups
 ------------------------------------------------------------------------------------------------
@@ -820,3 +823,5 @@ BEGIN
     DELETE FROM CODE_FREQUENCE WHERE upper(TABLENAME) = 'D01';
 END
 $$;
+
+COMMIT;
