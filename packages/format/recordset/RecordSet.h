@@ -12,7 +12,8 @@ class QIODevice;
 class QSqlQuery;
 class DataSetFilter;
 
-// A client-side data set: named, typed columns and rows of values (a null QVariant is NULL),
+// A client-side data set: named, typed columns and rows of values (a QVariant without value
+// is NULL; an empty text is a value),
 // with a current row, editing, a filter in the syntax of ADO's Filter property, and the
 // record-set file of ADO's XML persistence format (RecordSetXml.h) as its file form. Packages
 // carry tables in it; the receiving side loads the file and walks its rows.

@@ -111,6 +111,18 @@ qint64 fixedSizeOf(FieldType type)
     }
 }
 
+// The size a new field of a long type reports when none is given, as ADO does.
+qint64 defaultSizeOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::BSTR: return 4294967295LL;
+    case FieldType::LongVarChar:
+    case FieldType::LongVarBinary: return 2147483647LL;
+    case FieldType::LongVarWChar: return 1073741823LL;
+    default: return fixedSizeOf(type);
+    }
+}
+
 bool isFixedSizeType(FieldType type)
 {
     return fixedSizeOf(type) > 0;
@@ -265,7 +277,7 @@ RecordSetField RecordSetField::make(const QString &name, FieldType type, qint64 
     RecordSetField field;
     field.name = name;
     field.type = type;
-    field.maxLength = maxLength > 0 ? maxLength : fixedSizeOf(type);
+    field.maxLength = maxLength > 0 ? maxLength : defaultSizeOf(type);
     field.fixedLength = isFixedSizeType(type) || type == FieldType::Char
                         || type == FieldType::WChar || type == FieldType::Binary;
     field.isLong = type == FieldType::LongVarChar || type == FieldType::LongVarWChar

@@ -130,7 +130,7 @@ bool parseTimeOnly(QStringView text, QVariant &out)
 
 bool parseHex(QStringView text, QVariant &out)
 {
-    QByteArray bytes;
+    QByteArray bytes(""); // an empty value is a value, not NULL
     bytes.reserve(text.size() / 2);
     int high = -1;
     for (const QChar c : text) {

@@ -97,7 +97,6 @@ private:
             newline();
             tabs(continuationTabs);
             m_lineIndent = continuationTabs;
-            m_buffer.append(' ');
         }
     }
 

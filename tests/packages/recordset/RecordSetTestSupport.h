@@ -45,3 +45,10 @@ inline QString show(const QVariant &value)
         return value.toString();
     }
 }
+
+inline void PrintTo(const RecordSetField &f, std::ostream *os)
+{
+    *os << f.name.toStdString() << ":" << fieldTypeName(f.type).toStdString() << " len=" << f.maxLength
+        << " p=" << f.precision << " s=" << f.scale << " null=" << f.nullable << " maybe=" << f.mayBeNull
+        << " fixed=" << f.fixedLength << " long=" << f.isLong << " write=" << f.writable;
+}
