@@ -24,6 +24,7 @@ inline constexpr int Usage = 2;
 QList<CliCommand> settingsCommands();
 QList<CliCommand> connectionCommands();
 QList<CliCommand> digestCommands();
+QList<CliCommand> archiveCommands();
 
 // One line of standard input without its line end (UTF-8), for texts such as passwords that
 // must not appear on a command line.

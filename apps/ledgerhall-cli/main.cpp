@@ -13,6 +13,7 @@ QList<CliCommand> allCommands()
     commands += settingsCommands();
     commands += connectionCommands();
     commands += digestCommands();
+    commands += archiveCommands();
     return commands;
 }
 
