@@ -285,6 +285,10 @@ TEST(StructureSets, CodeSetCaptionsAndCodesTravelAsValues)
     EXPECT_TRUE(manager.UpdateCodeTable(kz27));
     EXPECT_EQ(scratch.rows(QStringLiteral("select CAPTION, REMARKS from OS_TABLE where NAME = 'KZ27'")),
               QStringList{QStringLiteral("职务' --|")});
+    // An empty description is stored as empty text, not as a missing value.
+    EXPECT_EQ(scratch.count(QStringLiteral("select count(*) from OS_TABLE where NAME = 'KZ27' "
+                                           "and REMARKS = ''")),
+              1);
 
     scratch.exec(QStringLiteral("insert into KZ27 (CODE, CODE_NAME, INVALID) values "
                                 "('Q''1', 'quoted', '1'), ('Q', 'plain', '1')"));
