@@ -70,10 +70,69 @@ TEST(RunAndWait, AnswersTheExitCodeAndZeroWhenNothingStarts)
         // The words reach the program as they are: no shell reads ';' or the quotes.
         {"sh -c \"exit $#\" zero \"a b\" c;d", 2},
         {"sh -c \"test \\\"$1\\\" = 'x;y' && exit 7\" zero x;y", 7},
+        // Our input is not the program's: it reads the end of /dev/null.
+        {"sh -c \"read x || exit 6\"", 6},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RunAndWait(QString::fromLatin1(c.line), 0), c.code) << c.line;
     EXPECT_FALSE(RunCommandLine(QStringLiteral("no-such-program-of-marrowfield")).has_value());
+}
+
+namespace {
+
+// Points one of our descriptors at a fresh temporary file until destroyed.
+class CapturedDescriptor
+{
+public:
+    explicit CapturedDescriptor(int fd) : m_fd(fd), m_saved(dup(fd)), m_file(std::tmpfile())
+    {
+        std::fflush(nullptr);
+        dup2(fileno(m_file), m_fd);
+    }
+    ~CapturedDescriptor()
+    {
+        restore();
+        std::fclose(m_file);
+    }
+    CapturedDescriptor(const CapturedDescriptor &) = delete;
+    CapturedDescriptor &operator=(const CapturedDescriptor &) = delete;
+
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        dup2(m_saved, m_fd);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QByteArray text()
+    {
+        restore();
+        std::rewind(m_file);
+        QByteArray out;
+        for (int c = std::fgetc(m_file); c != EOF; c = std::fgetc(m_file))
+            out.append(static_cast<char>(c));
+        return out;
+    }
+
+private:
+    int m_fd;
+    int m_saved;
+    std::FILE *m_file;
+};
+
+} // namespace
+
+TEST(RunAndWait, TheProgramsOutputJoinsOurDiagnosticsNeverOurData)
+{
+    CapturedDescriptor out(STDOUT_FILENO);
+    CapturedDescriptor err(STDERR_FILENO);
+    const int code = RunAndWait(QStringLiteral("sh -c \"echo data; echo note >&2\""), 0);
+    const QByteArray ourOutput = out.text();
+    const QByteArray ourErrors = err.text();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ourOutput, QByteArray());
+    EXPECT_EQ(ourErrors, QByteArray("data\nnote\n"));
 }
 
 namespace {
