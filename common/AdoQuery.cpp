@@ -8,6 +8,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <atomic>
+
 TAdoQuery::TAdoQuery(const QString &connectionName) : m_connectionName(connectionName) {}
 
 void TAdoQuery::setConnectionName(const QString &name)
@@ -111,7 +113,10 @@ bool TAdoQuery::run(bool wantRows)
         return false;
     }
     m_active = true;
-    ++m_generation;
+    // Unique across all queries, so a cache keyed by query and generation never mistakes a
+    // new query at a reused address for an old one.
+    static std::atomic<quint64> opens{0};
+    m_generation = ++opens;
     refilter();
     return true;
 }

@@ -49,8 +49,8 @@ public:
     bool execSql();
     void close();
     bool active() const { return m_active; }
-    // Grows by one with every successful open(), so that caches built from the rows can tell
-    // when they are stale.
+    // Changes with every successful open() (and no two opens of any queries share a value), so
+    // that caches built from the rows can tell when they are stale.
     quint64 generation() const { return m_generation; }
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_lastError; }
