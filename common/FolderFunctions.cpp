@@ -6,24 +6,33 @@
 
 namespace fs = std::filesystem;
 
-void DeleteFolder(const QString &path)
+QString FolderToDelete(const QString &path)
 {
     QString folder = path;
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     if (folder.isEmpty())
-        return;
+        return {};
     const fs::path target = toNativePath(folder);
     if (target.filename() == "." || target.filename() == "..")
-        return;
+        return {};
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(target, error)))
-        return;
+        return {};
     const fs::path resolved = fs::canonical(target, error);
     if (error || resolved == resolved.root_path())
+        return {};
+    return folder;
+}
+
+void DeleteFolder(const QString &path)
+{
+    const QString folder = FolderToDelete(path);
+    if (folder.isEmpty())
         return;
     // remove_all removes symbolic links themselves and never descends through them.
-    fs::remove_all(target, error);
+    std::error_code error;
+    fs::remove_all(toNativePath(folder), error);
 }
 
 namespace {

@@ -11,6 +11,9 @@
 // folder are removed as links; what they point to is never touched. Errors are ignored.
 void DeleteFolder(const QString &path);
 
+// The folder DeleteFolder(path) would remove, or an empty text when it refuses the path.
+QString FolderToDelete(const QString &path);
+
 // Every folder below path, as path + "/" + name (no separator doubled when path ends in one),
 // depth first: each folder is followed at once by the folders below it. Names are sorted
 // without regard to case, as the Windows listing gave them. Only real folders count: symbolic

@@ -56,12 +56,19 @@ TEST_F(DeleteFolderTest, RefusesWhatIsNoOrdinaryFolder)
     writeFile(QStringLiteral("keep/file"), "x");
     writeFile(QStringLiteral("plain"), "x");
     link(path(QStringLiteral("keep")), QStringLiteral("keeplink"));
+    // The root is only ever asked about, never handed to DeleteFolder: a fault there must not
+    // cost the machine.
+    for (const QString &target : {QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/./"),
+                                  QStringLiteral("/tmp/..")})
+        EXPECT_TRUE(FolderToDelete(target).isEmpty()) << target.toStdString();
+    EXPECT_EQ(FolderToDelete(path(QStringLiteral("keep/"))), path(QStringLiteral("keep")));
     for (const QString &target :
-         {QString(), QStringLiteral("/"), QStringLiteral("//"), path(QStringLiteral("plain")),
-          path(QStringLiteral("keeplink")), path(QStringLiteral("keeplink/")),
-          path(QStringLiteral("missing")), path(QStringLiteral("keep/..")),
-          path(QStringLiteral("keep/."))})
+         {QString(), path(QStringLiteral("plain")), path(QStringLiteral("keeplink")),
+          path(QStringLiteral("keeplink/")), path(QStringLiteral("missing")),
+          path(QStringLiteral("keep/..")), path(QStringLiteral("keep/."))}) {
+        EXPECT_TRUE(FolderToDelete(target).isEmpty()) << target.toStdString();
         DeleteFolder(target);
+    }
     EXPECT_EQ(read(QStringLiteral("keep/file")), QByteArray("x"));
     EXPECT_EQ(read(QStringLiteral("plain")), QByteArray("x"));
     EXPECT_TRUE(exists(QStringLiteral("keeplink")));
