@@ -208,7 +208,7 @@ TEST(Processes, ExistsComparesWithCaseWhileEndingIgnoresIt)
     EXPECT_FALSE(EndProcesses(name));
 }
 
-TEST(Processes, EndingMatchesTheWholeExecutablePathAndSparesUs)
+TEST(Processes, EndingMatchesTheWholeExecutablePath)
 {
     NamedSleeper sleeper;
     ASSERT_TRUE(sleeper.start());
@@ -216,8 +216,8 @@ TEST(Processes, EndingMatchesTheWholeExecutablePathAndSparesUs)
     ASSERT_TRUE(sleeper.waitUntilEnded());
     sleeper.reap(false);
 
-    // Our own process is never ended, whatever name is asked for.
+    // Our own name is found too. (Ending by it is not tried: under a parallel ctest other
+    // processes of this same executable run beside us.)
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     EXPECT_TRUE(ProcessExists(self.mid(self.lastIndexOf(QLatin1Char('/')) + 1)));
-    EXPECT_FALSE(EndProcesses(self));
 }
