@@ -3,24 +3,22 @@
 #include "StructureDBManager.h"
 #include "StructureSql.h"
 
+#include "AdoQuery.h"
 #include "DatabaseError.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <optional>
 
 namespace {
 
-QSqlQuery OpenForwardOnly(const QSqlDatabase &db, const QString &sql)
+// The whole result is fetched at once, as a client-side cursor would.
+std::unique_ptr<TAdoQuery> OpenAll(const QSqlDatabase &db, const QString &sql)
 {
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        throw DatabaseError(ErrorText(query.lastError()));
+    auto query = std::make_unique<TAdoQuery>(db.connectionName());
+    query->setSql(sql);
+    if (!query->open())
+        throw DatabaseError(query->lastError());
     return query;
 }
 
@@ -30,7 +28,7 @@ QSqlQuery OpenForwardOnly(const QSqlDatabase &db, const QString &sql)
 class Row
 {
 public:
-    Row(const QSqlQuery &query, const QString &tableName)
+    Row(const TAdoQuery &query, const QString &tableName)
         : m_query(query)
         , m_tableName(tableName)
     {
@@ -66,20 +64,20 @@ public:
     }
 
 private:
-    QString ColumnName(int column) const { return m_query.record().fieldName(column).toUpper(); }
+    QString ColumnName(int column) const { return m_query.fieldName(column).toUpper(); }
 
-    const QSqlQuery &m_query;
+    const TAdoQuery &m_query;
     QString m_tableName;
     QString m_where;
 };
 
 void ReadBusinesses(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    QSqlQuery query = OpenForwardOnly(
+    const auto query = OpenAll(
         db, QStringLiteral("select BUSINESSTYPE,CAPTION,REMARKS,ORDERNUM,iscodegroup "
                            "from OS_BUSINESS where notusedbyadmin=0 order by ordernum"));
-    Row row(query, QStringLiteral("OS_BUSINESS"));
-    while (query.next()) {
+    Row row(*query, QStringLiteral("OS_BUSINESS"));
+    for (query->first(); !query->eof(); query->next()) {
         auto business = std::make_unique<TBusiness>();
         business->BusinessType = row.Text(0);
         row.SetWhere(business->BusinessType);
@@ -94,11 +92,11 @@ void ReadBusinesses(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadTables(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    QSqlQuery query = OpenForwardOnly(
+    const auto query = OpenAll(
         db, QStringLiteral("SELECT BUSINESSTYPE,NAME,CAPTION,REMARKS,ISMAINTABLE,NOTUSEDBYADMIN,"
                            "ORDERNUM,OWNERTYPE,ISSINGLERECORD FROM OS_TABLE order by ordernum"));
-    Row row(query, QStringLiteral("OS_TABLE"));
-    while (query.next()) {
+    Row row(*query, QStringLiteral("OS_TABLE"));
+    for (query->first(); !query->eof(); query->next()) {
         auto table = std::make_unique<TDBTable>();
         table->Name = row.Text(1);
         row.SetWhere(table->Name);
@@ -117,14 +115,14 @@ void ReadTables(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadFields(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    QSqlQuery query = OpenForwardOnly(
+    const auto query = OpenAll(
         db, QStringLiteral("SELECT TABLENAME,FIELDNAME,CAPTION,FIELDSIZE,FIELDTYPE,ISKEY,"
                            "NOTUSEDBYADMIN,ISNULLABLE,ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,"
                            "REMARKS, ORDERNUM,computesql FROM OS_FIELD  order by TABLENAME,ordernum"));
-    Row row(query, QStringLiteral("OS_FIELD"));
+    Row row(*query, QStringLiteral("OS_FIELD"));
     QString previousName;
     TDBTable *previousTable = nullptr;
-    while (query.next()) {
+    for (query->first(); !query->eof(); query->next()) {
         const QString tableName = row.Text(0);
         const QString computeSql = row.Text(13);
         std::unique_ptr<TDBField> field;
@@ -163,11 +161,11 @@ void ReadFields(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadLinks(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    QSqlQuery query = OpenForwardOnly(
+    const auto query = OpenAll(
         db, QStringLiteral("SELECT FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM,REMARKS "
                            "FROM OS_TABLELINK"));
-    Row row(query, QStringLiteral("OS_TABLELINK"));
-    while (query.next()) {
+    Row row(*query, QStringLiteral("OS_TABLELINK"));
+    for (query->first(); !query->eof(); query->next()) {
         TDBTable *from = structure.FindTable(row.Text(0));
         TDBTable *to = structure.FindTable(row.Text(2));
         if (!from || !to)
@@ -184,11 +182,11 @@ void ReadLinks(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadLookups(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    QSqlQuery query = OpenForwardOnly(
+    const auto query = OpenAll(
         db, QStringLiteral("SELECT SOURCETABLE,SOURCEFIELD,FROMTABLE,FROMFIELD,DISPLAYFIELD,"
                            "ParentFieldName,REMARKS FROM OS_LOOKUP"));
-    Row row(query, QStringLiteral("OS_LOOKUP"));
-    while (query.next()) {
+    Row row(*query, QStringLiteral("OS_LOOKUP"));
+    for (query->first(); !query->eof(); query->next()) {
         TDBField *field = structure.FindField(row.Text(0), row.Text(1));
         if (!field || row.Text(0).isEmpty())
             continue;

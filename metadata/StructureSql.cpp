@@ -1,10 +1,10 @@
 #include "StructureSql.h"
 
+#include "AdoQuery.h"
 #include "DatabaseError.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace StructureSql {
 
@@ -18,31 +18,21 @@ void RequireOpen(const QSqlDatabase &db)
         throw DatabaseError(QStringLiteral("数据库连接未打开"));
 }
 
-QSqlQuery Run(const QSqlDatabase &db, const QString &sql, const Params &params)
+void Prepare(TAdoQuery &query, const QString &sql, const Params &params)
 {
-    RequireOpen(db);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = false;
-    if (params.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        if (ok) {
-            for (const auto &[name, value] : params)
-                query.bindValue(QLatin1Char(':') + name, value);
-            ok = query.exec();
-        }
-    }
-    if (!ok)
-        throw DatabaseError(ErrorText(query.lastError()));
-    return query;
+    query.setSql(sql);
+    for (const auto &[name, value] : params)
+        query.setParam(name, value);
 }
 
 bool AnyRow(const QSqlDatabase &db, const QString &sql, const Params &params)
 {
-    QSqlQuery query = Run(db, sql, params);
-    return query.next();
+    RequireOpen(db);
+    TAdoQuery query(db.connectionName());
+    Prepare(query, sql, params);
+    if (!query.open())
+        throw DatabaseError(query.lastError());
+    return !query.isEmpty();
 }
 
 } // namespace
@@ -91,7 +81,12 @@ bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QStrin
 
 int Exec(const QSqlDatabase &db, const QString &sql, const Params &params)
 {
-    return Run(db, sql, params).numRowsAffected();
+    RequireOpen(db);
+    TAdoQuery query(db.connectionName());
+    Prepare(query, sql, params);
+    if (!query.execSql())
+        throw DatabaseError(query.lastError());
+    return query.rowsAffected();
 }
 
 Transaction::Transaction(QSqlDatabase db)

@@ -8,7 +8,8 @@
 #include <utility>
 
 // The few database services the structure manager needs, over a connection it was given.
-// Values always travel as bound parameters; set and item names go into DDL unquoted, so they
+// Statements go through the project's TAdoQuery (dialect adapter, scrubbed errors). Values
+// always travel as bound parameters; set and item names go into DDL unquoted, so they
 // pass IsPlainIdentifier first and, when they name something that should already be there,
 // the live catalogue is asked. Every failure rises as DatabaseError (common/DatabaseError.h).
 namespace StructureSql {
