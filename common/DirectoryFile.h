@@ -30,8 +30,8 @@ public:
     // Moves (mode Move) or copies a file or a folder with its tree. When 'to' is an existing
     // folder, 'from' goes into it under its own name; otherwise 'to' is the new name, and its
     // missing parent folders are created. A folder that meets an existing folder is merged into
-    // it. A move within one file system is a rename; across file systems a copy followed by
-    // the removal of the source.
+    // it. A move within one file system is a rename; across file systems a copy (which keeps
+    // links as links, since nothing is read through them) followed by the removal of the source.
     // Throws std::filesystem::filesystem_error (a std::runtime_error, with the system's error
     // code and both paths) on failure: an empty path, a missing source, a folder moved or
     // copied into itself, or any file that cannot be written.
