@@ -303,7 +303,9 @@ RecordSetField RecordSetField::fromSqlField(const QSqlField &sqlField)
     const FieldKind kind = kindOf(type);
     const qint64 length = sqlField.length() > 0 ? sqlField.length() : 0;
     RecordSetField field = make(sqlField.name(), type,
-                                kind == FieldKind::Text || kind == FieldKind::Bytes ? length : 0);
+                                (kind == FieldKind::Text && type != FieldType::GUID) || kind == FieldKind::Bytes
+                                    ? length
+                                    : 0);
     if (kind == FieldKind::Exact) {
         field.precision = length > 0 ? static_cast<int>(length) : 0;
         field.scale = sqlField.precision() > 0 ? sqlField.precision() : 0;
@@ -374,7 +376,8 @@ bool coerceToField(const QVariant &value, FieldType type, QVariant &out)
     case FieldKind::Bytes:
         if (value.metaType().id() != QMetaType::QByteArray)
             return false;
-        out = value;
+        // As with text: a null QByteArray would be bound as NULL.
+        out = value.toByteArray().isNull() ? QVariant(QByteArray("")) : value;
         return true;
     case FieldKind::Text:
         if (value.metaType().id() == QMetaType::QUuid) {
@@ -385,7 +388,7 @@ bool coerceToField(const QVariant &value, FieldType type, QVariant &out)
             return false;
         if (type == FieldType::GUID)
             return RecordSetValueText::parse(value.toString(), type, out);
-        out = QVariant(value.toString());
+        out = QVariant(RecordSetValueText::nonNull(value.toString()));
         return true;
     }
     return false;

@@ -238,6 +238,12 @@ QString formatTime(const QTime &time, bool fraction)
 
 } // namespace
 
+QString nonNull(QString text)
+{
+    // Qt's SQL layer binds a null QString as NULL; an empty text must stay a value.
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 QString normalisedDecimal(QStringView text)
 {
     static const QRegularExpression pattern(
@@ -319,7 +325,7 @@ bool parse(QStringView text, FieldType type, QVariant &out)
     case FieldType::LongVarChar:
     case FieldType::VarWChar:
     case FieldType::LongVarWChar:
-        out = QVariant(text.toString());
+        out = QVariant(nonNull(text.toString()));
         return true;
     }
     return false;

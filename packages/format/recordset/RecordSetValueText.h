@@ -22,6 +22,10 @@ bool parse(QStringView text, FieldType type, QVariant &out);
 // returned unbroken; the writer wraps them.
 QString format(const QVariant &value, FieldType type);
 
+// The text itself, or an empty (not null) string for a null one: Qt's SQL layer binds a
+// null QString as NULL, so every empty text value is held as a non-null string.
+QString nonNull(QString text);
+
 // A decimal number's text ("-12.50", "1E+3") when it is one, else a null string.
 QString normalisedDecimal(QStringView text);
 
