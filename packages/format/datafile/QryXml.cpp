@@ -5,6 +5,8 @@
 #include "PhotoCopy.h"
 #include "XmlLayout.h"
 
+#include "AdoQuery.h"
+
 #include <QDir>
 #include <QHash>
 #include <QSqlError>
@@ -135,6 +137,49 @@ struct TQryXml::Impl
         row = 0;
         cachedRow = -1;
         cachedValues.clear();
+    }
+
+    // Appends a table's rows to the data document, one row per call of nextRow (which fills
+    // the values and answers false after the last row).
+    template <typename NextRow>
+    bool appendRows(const QString &table, NextRow nextRow)
+    {
+        pugi::xml_node root = data.document_element();
+        if (!root) {
+            error = kBadFormat;
+            return false;
+        }
+        pugi::xml_node entry = root.append_child("t");
+        entry.append_attribute("n").set_value(table.toUtf8().constData());
+        QVariantList values;
+        while (nextRow(values)) {
+            pugi::xml_node rowElement = entry.append_child("r");
+            for (const QVariant &value : std::as_const(values))
+                setText(rowElement.append_child("f"), FieldText(value));
+        }
+        tableName = table;
+        struTable = tableNamed(stru, table);
+        dataTable = entry;
+        return true;
+    }
+
+    bool appendStructure(const QString &table, const QStringList &columns)
+    {
+        if (!stru) {
+            error = kBadFormat;
+            return false;
+        }
+        pugi::xml_node entry = stru.append_child("t");
+        entry.append_attribute("n").set_value(table.toUtf8().constData());
+        for (const QString &column : columns)
+            setText(entry.append_child("f"), column);
+        return true;
+    }
+
+    bool queryNotOpen(const QString &reason)
+    {
+        error = QStringLiteral("查询未打开：%1").arg(reason);
+        return false;
     }
 
     void resetIndex()
@@ -284,52 +329,64 @@ void TQryXml::AddOrg(const QString &code, const QString &name)
 
 bool TQryXml::AddStructure(const QString &table, const QSqlQuery &query)
 {
-    if (!d->stru) {
-        d->error = kBadFormat;
-        return false;
-    }
-    if (!query.isActive()) {
-        d->error = QStringLiteral("查询未打开：%1").arg(query.lastError().text());
-        return false;
-    }
-    pugi::xml_node entry = d->stru.append_child("t");
-    entry.append_attribute("n").set_value(table.toUtf8().constData());
-    const QSqlRecord fields = query.record();
+    if (!query.isActive())
+        return d->queryNotOpen(query.lastError().text());
+    return AddStructure(table, query.record());
+}
+
+bool TQryXml::AddStructure(const QString &table, const TAdoQuery &query)
+{
+    if (!query.active())
+        return d->queryNotOpen(query.lastError());
+    return AddStructure(table, query.record());
+}
+
+bool TQryXml::AddStructure(const QString &table, const QSqlRecord &fields)
+{
+    QStringList columns;
     for (int i = 0; i < fields.count(); ++i)
-        setText(entry.append_child("f"), fields.fieldName(i));
-    return true;
+        columns.append(fields.fieldName(i));
+    return d->appendStructure(table, columns);
 }
 
 bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
 {
-    pugi::xml_node root = d->data.document_element();
-    if (!root) {
-        d->error = kBadFormat;
-        return false;
-    }
-    if (!query.isActive()) {
-        d->error = QStringLiteral("查询未打开：%1").arg(query.lastError().text());
-        return false;
-    }
-    pugi::xml_node entry = root.append_child("t");
-    entry.append_attribute("n").set_value(table.toUtf8().constData());
+    if (!query.isActive())
+        return d->queryNotOpen(query.lastError().text());
     const int columns = query.record().count();
     bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
-    while (more) {
-        pugi::xml_node row = entry.append_child("r");
+    const bool added = d->appendRows(table, [&](QVariantList &values) {
+        if (!more)
+            return false;
+        values.clear();
         for (int i = 0; i < columns; ++i)
-            setText(row.append_child("f"), FieldText(query.value(i)));
+            values.append(query.value(i));
         more = query.next();
-    }
+        return true;
+    });
     // A fetch that fails half-way must not pass for the end of the rows.
-    if (query.lastError().type() != QSqlError::NoError) {
+    if (added && query.lastError().type() != QSqlError::NoError) {
         d->error = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
         return false;
     }
-    d->tableName = table;
-    d->struTable = tableNamed(d->stru, table);
-    d->dataTable = entry;
-    return true;
+    return added;
+}
+
+bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
+{
+    if (!query.active())
+        return d->queryNotOpen(query.lastError());
+    const int columns = query.fieldCount();
+    query.first();
+    return d->appendRows(table, [&](QVariantList &values) {
+        if (query.eof())
+            return false;
+        values.clear();
+        for (int i = 0; i < columns; ++i)
+            values.append(query.value(i));
+        query.next();
+        return true;
+    });
 }
 
 bool TQryXml::SaveOrg(const QString &fileName)

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QSqlQuery;
+class QSqlRecord;
+class TAdoQuery;
 
 // Writes and reads the XML files of a data package:
 //
@@ -59,8 +61,11 @@ public:
     void AddOrg(const QString &code, const QString &name);
     // Column list of a table, once per package, from the query's fields.
     bool AddStructure(const QString &table, const QSqlQuery &query);
+    bool AddStructure(const QString &table, const TAdoQuery &query);
+    bool AddStructure(const QString &table, const QSqlRecord &fields);
     // All rows of the open query, from its first row, as the table's rows of this organisation.
     bool AddTable(const QString &table, QSqlQuery &query);
+    bool AddTable(const QString &table, TAdoQuery &query);
     // Saves the data document as OrgFolder() + fileName (creating the folders) and, when a
     // photo folder is set and "outphoto" is not "0", copies the organisation's photos.
     bool SaveOrg(const QString &fileName);

@@ -1,3 +1,4 @@
+#include "AdoQuery.h"
 #include "DatafileTestSupport.h"
 #include "QryXml.h"
 #include "TestDatabase.h"
@@ -16,27 +17,48 @@ const QString kMembers = QStringLiteral(
     " ('m2', '', NULL, '001', NULL),"
     " ('m3', 'it''s \"quoted\"', DATE '2001-12-31', '001.002', 0))"
     " AS v(\"A0000\", \"A0101\", \"A0107\", \"A0160\", \"NUM\")"
-    " WHERE \"A0160\" = ? ORDER BY \"A0000\"");
+    " WHERE \"A0160\" = :CODE ORDER BY \"A0000\"");
 const QString kOrganisations = QStringLiteral(
     "SELECT * FROM (VALUES ('001.002', '第二支部')) AS v(\"D0107\", \"D0101\")"
-    " WHERE \"D0107\" = ?");
+    " WHERE \"D0107\" = :CODE");
 
 class QryXmlWriterTest : public ::testing::Test
 {
 protected:
-    QSqlQuery rowsOf(const QString &sql, const QString &orgCode)
+    static QString connection()
     {
-        QSqlQuery query(TestDatabase::open(QStringLiteral("pkgdata-writer"),
-                                           TestDatabase::sharedName()));
+        TestDatabase::open(QStringLiteral("pkgdata-writer"), TestDatabase::sharedName());
+        return QStringLiteral("pkgdata-writer");
+    }
+
+    // Adds one table of one organisation through either kind of query the callers hold.
+    static void addTable(TQryXml &xml, const QString &table, const QString &sql,
+                         const QString &orgCode, bool withStructure, bool viaAdoQuery)
+    {
+        if (viaAdoQuery) {
+            TAdoQuery query(connection());
+            query.setSql(sql);
+            query.setParam(QStringLiteral("CODE"), orgCode);
+            ASSERT_TRUE(query.open()) << query.lastError().toStdString();
+            if (withStructure) {
+                ASSERT_TRUE(xml.AddStructure(table, query)) << xml.ErrorText().toStdString();
+            }
+            ASSERT_TRUE(xml.AddTable(table, query)) << xml.ErrorText().toStdString();
+            return;
+        }
+        QSqlQuery query(QSqlDatabase::database(connection()));
         query.setForwardOnly(true);
-        EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        query.addBindValue(orgCode);
-        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
-        return query;
+        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+        query.bindValue(QStringLiteral(":CODE"), orgCode);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        if (withStructure) {
+            ASSERT_TRUE(xml.AddStructure(table, query)) << xml.ErrorText().toStdString();
+        }
+        ASSERT_TRUE(xml.AddTable(table, query)) << xml.ErrorText().toStdString();
     }
 
     // Writes the two-organisation package the fixture folder "written" holds.
-    void writePackage(const QString &folder)
+    void writePackage(const QString &folder, bool viaAdoQuery)
     {
         TQryXml xml(true);
         xml.SetPath(folder + QStringLiteral("/"), QString());
@@ -52,14 +74,8 @@ protected:
         bool first = true;
         for (const auto &[code, name] : orgs) {
             xml.AddOrg(code, name);
-            for (const auto &[table, sql] : {std::pair{QStringLiteral("A01"), kMembers},
-                                             std::pair{QStringLiteral("D01"), kOrganisations}}) {
-                QSqlQuery query = rowsOf(sql, code);
-                if (first) {
-                    ASSERT_TRUE(xml.AddStructure(table, query)) << xml.ErrorText().toStdString();
-                }
-                ASSERT_TRUE(xml.AddTable(table, query)) << xml.ErrorText().toStdString();
-            }
+            addTable(xml, QStringLiteral("A01"), kMembers, code, first, viaAdoQuery);
+            addTable(xml, QStringLiteral("D01"), kOrganisations, code, first, viaAdoQuery);
             ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml"))) << xml.ErrorText().toStdString();
             first = false;
         }
@@ -73,28 +89,37 @@ protected:
 TEST_F(QryXmlWriterTest, WritesThePackageFilesByteForByte)
 {
     REQUIRE_TEST_DATABASE();
-    QTemporaryDir dir;
-    writePackage(dir.path());
+    for (const bool viaAdoQuery : {false, true}) {
+        SCOPED_TRACE(viaAdoQuery ? "TAdoQuery" : "QSqlQuery");
+        QTemporaryDir dir;
+        writePackage(dir.path(), viaAdoQuery);
 
-    const QStringList expected = {QStringLiteral("001/002/data.xml"),
-                                  QStringLiteral("001/data.xml"), QStringLiteral("info.xml")};
-    ASSERT_EQ(filesBelow(dir.path()), expected);
-    for (const QString &file : expected) {
-        SCOPED_TRACE(file.toStdString());
-        EXPECT_EQ(readBytes(dir.filePath(file)), readBytes(fixturePath(QStringLiteral("written/") + file)));
+        const QStringList expected = {QStringLiteral("001/002/data.xml"),
+                                      QStringLiteral("001/data.xml"), QStringLiteral("info.xml")};
+        ASSERT_EQ(filesBelow(dir.path()), expected);
+        for (const QString &file : expected) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(readBytes(dir.filePath(file)),
+                      readBytes(fixturePath(QStringLiteral("written/") + file)));
+        }
     }
 }
 
 TEST_F(QryXmlWriterTest, ReportsAQueryThatIsNotOpen)
 {
     REQUIRE_TEST_DATABASE();
-    QSqlQuery failed(TestDatabase::open(QStringLiteral("pkgdata-writer"), TestDatabase::sharedName()));
+    QSqlQuery failed(QSqlDatabase::database(connection()));
     EXPECT_FALSE(failed.exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE_HERE")));
+    TAdoQuery failedAdo(connection());
+    failedAdo.setSql(QStringLiteral("SELECT * FROM NO_SUCH_TABLE_HERE"));
+    EXPECT_FALSE(failedAdo.open());
     TQryXml xml(true);
     xml.AddOrg(QStringLiteral("001"), QStringLiteral("x"));
     EXPECT_FALSE(xml.AddStructure(QStringLiteral("A01"), failed));
     EXPECT_FALSE(xml.AddTable(QStringLiteral("A01"), failed));
-    EXPECT_FALSE(xml.ErrorText().isEmpty());
+    EXPECT_FALSE(xml.AddStructure(QStringLiteral("A01"), failedAdo));
+    EXPECT_FALSE(xml.AddTable(QStringLiteral("A01"), failedAdo));
+    EXPECT_TRUE(xml.ErrorText().startsWith(QStringLiteral("查询未打开")));
 }
 
 // Saving into a place that cannot hold the folder fails with a message and writes nothing.
