@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,34 @@ TEST_F(DirectoryFileTest, ShellTransferMovesAndCopiesFilesAndFolders)
     EXPECT_FALSE(exists(QStringLiteral("pkg")));
     EXPECT_EQ(read(QStringLiteral("backups/pkg/a/file")), QByteArray("changed"));
     EXPECT_EQ(read(QStringLiteral("backups/pkg/b")), QByteArray("b"));
+}
+
+TEST_F(DirectoryFileTest, ShellTransferMovesAcrossFileSystemsKeepingLinks)
+{
+    // /dev/shm is a memory file system on Linux; where it is the temp folder's, rename works
+    // and this test has nothing to show.
+    QTemporaryDir other(QStringLiteral("/dev/shm/mf-move-XXXXXX"));
+    if (!other.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    struct stat a {}, b {};
+    if (::stat(QFile::encodeName(other.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(path(QString())).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm and the temp folder share a file system";
+
+    writeFile(QStringLiteral("outside/precious"), "x");
+    const QString source = other.filePath(QStringLiteral("pkg"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/sub")));
+    QFile file(source + QStringLiteral("/sub/data"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/precious")), source + QStringLiteral("/link")));
+
+    TDirectoryFile::ShellTransfer(source, path(QStringLiteral("moved")), TDirectoryFile::Move);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(read(QStringLiteral("moved/sub/data")), QByteArray("data"));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("moved/link"))).symLinkTarget(), path(QStringLiteral("outside/precious")));
+    EXPECT_EQ(read(QStringLiteral("outside/precious")), QByteArray("x"));
 }
 
 TEST(CommonFunctions, NewGuidTextHasTheWindowsShape)
