@@ -101,11 +101,19 @@ write_program_files() {
     local pghome
     pghome=$(dirname "$(pg_bindir)")
     mkdir -p "$(dirname "$registry")"
+    # The web application's installation (its photo folder lies below it) sits beside the
+    # registry file, so the packages' photos stay inside the data folder.
+    local webapp
+    webapp="$(cd "$(dirname "$registry")" && pwd)/webapp/"
+    mkdir -p "${webapp}qrlService/applications/qrlWeb.war/photo"
     cat > "$registry" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\basesoft\\KingbaseES\\6.1]
 "home"="$pghome"
+
+[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0D1E2F30-4A5B-4C6D-8E9F-A0B1C2D3E4F5}_is1]
+"InstallLocation"="$webapp"
 REG
 }
 
