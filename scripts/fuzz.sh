@@ -2,21 +2,36 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (FUZZ_SECONDS, default 60) on its seed corpus in fuzz/<name>/corpus, where fuzz/<name>/
 # holds the target's source and CMakeLists.txt (marrowfield_add_fuzzer(<name> ...)).
+# A finding fails the script and leaves the crashing input in build/fuzz/findings/<name>/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-cmake --preset fuzz -S "$root" >/dev/null
+# Presets are read from the current folder, for configuring and for building alike.
+cd "$root"
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 list="$root/build/fuzz/fuzz/fuzzers.txt"
 [ -s "$list" ] || { echo "fuzz: no fuzzers"; exit 0; }
+status=0
 while read -r name; do
     [ -n "$name" ] || continue
     # Seeds live in fuzz/<name>/corpus; new inputs found here stay in the build folder.
     corpus="$root/build/fuzz/corpus/$name"
-    mkdir -p "$corpus"
+    findings="$root/build/fuzz/findings/$name"
+    mkdir -p "$corpus" "$findings"
     if [ -d "$root/fuzz/$name/corpus" ]; then cp -r "$root/fuzz/$name/corpus/." "$corpus/"; fi
     echo "fuzz: $name for ${seconds}s"
-    ( cd "$root/build/fuzz" && "./fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3 )
+    log="$root/build/fuzz/$name.log"
+    if ( cd "$root/build/fuzz" && "./fuzz/bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
+            -max_len=65536 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 ); then
+        tail -n 2 "$log"
+    else
+        echo "fuzz: $name FOUND A FAULT (inputs in $findings):"
+        tail -n 60 "$log"
+        status=1
+    fi
 done < "$list"
-echo "fuzz: all fuzzers ran without a finding"
+if [ "$status" -eq 0 ]; then
+    echo "fuzz: all fuzzers ran without a finding"
+fi
+exit "$status"
