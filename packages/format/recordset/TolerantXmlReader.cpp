@@ -31,7 +31,7 @@ TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message, qsizety
 {
     const qsizetype end = qMin(position, m_text.size());
     const qsizetype line = m_text.left(end).count(u'\n') + 1;
-    m_error = QStringLiteral("line %1: %2").arg(line).arg(message);
+    m_error = QStringLiteral("第 %1 行：%2").arg(line).arg(message);
     m_failed = true;
     return Token::Error;
 }
@@ -64,7 +64,7 @@ bool TolerantXmlReader::decodeReference(QString &value)
     // m_pos is on '&'. A reference ends with ';' within a few characters.
     const qsizetype semicolon = m_text.indexOf(u';', m_pos + 1);
     if (semicolon < 0 || semicolon - m_pos > 12) {
-        fail(QStringLiteral("a '&' that starts no reference"));
+        fail(QStringLiteral("“&”后面不是字符引用"));
         return false;
     }
     const QStringView body = m_text.mid(m_pos + 1, semicolon - m_pos - 1);
@@ -75,7 +75,7 @@ bool TolerantXmlReader::decodeReference(QString &value)
                                 ? body.mid(2).toUInt(&ok, 16)
                                 : body.mid(1).toUInt(&ok, 10);
         if (!ok || body.size() < 2 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) {
-            fail(QStringLiteral("the character reference &%1; names no character").arg(body.toString()));
+            fail(QStringLiteral("字符引用 &%1; 不代表任何字符").arg(body.toString()));
             return false;
         }
         code = number;
@@ -91,7 +91,7 @@ bool TolerantXmlReader::decodeReference(QString &value)
     } else if (body == u"quot") {
         value.append(u'"');
     } else {
-        fail(QStringLiteral("the entity &%1; is not defined").arg(body.toString()));
+        fail(QStringLiteral("实体 &%1; 没有定义").arg(body.toString()));
         return false;
     }
     m_pos = semicolon + 1;
@@ -101,7 +101,7 @@ bool TolerantXmlReader::decodeReference(QString &value)
 bool TolerantXmlReader::readAttributeValue(QString &value)
 {
     if (m_pos >= m_text.size() || (m_text.at(m_pos) != u'\'' && m_text.at(m_pos) != u'"')) {
-        fail(QStringLiteral("an attribute value must be quoted"));
+        fail(QStringLiteral("属性值必须用引号括起来"));
         return false;
     }
     const QChar quote = m_text.at(m_pos++);
@@ -122,7 +122,7 @@ bool TolerantXmlReader::readAttributeValue(QString &value)
         }
         ++m_pos;
     }
-    fail(QStringLiteral("an attribute value is not closed"));
+    fail(QStringLiteral("属性值没有结束"));
     return false;
 }
 
@@ -132,11 +132,11 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
     ++m_pos; // '<'
     const QStringView name = readName();
     if (name.isEmpty())
-        return fail(QStringLiteral("a '<' that starts no element"), start);
+        return fail(QStringLiteral("“<”后面不是元素"), start);
     if (m_rootClosed)
-        return fail(QStringLiteral("an element follows the end of the document"), start);
+        return fail(QStringLiteral("文档结束后还有元素"), start);
     if (m_open.size() >= MaxDepth)
-        return fail(QStringLiteral("elements are nested deeper than %1 levels").arg(MaxDepth), start);
+        return fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth), start);
     m_name = name.toString();
     m_attributes.clear();
     QSet<QString> seen;
@@ -144,7 +144,7 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         const qsizetype before = m_pos;
         skipSpace();
         if (m_pos >= m_text.size())
-            return fail(QStringLiteral("the element <%1> is not closed").arg(m_name), start);
+            return fail(QStringLiteral("元素 <%1> 没有结束").arg(m_name), start);
         const QChar c = m_text.at(m_pos);
         if (c == u'>') {
             ++m_pos;
@@ -153,30 +153,30 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         }
         if (c == u'/') {
             if (m_pos + 1 >= m_text.size() || m_text.at(m_pos + 1) != u'>')
-                return fail(QStringLiteral("a '/' inside the element <%1>").arg(m_name));
+                return fail(QStringLiteral("元素 <%1> 中有多余的“/”").arg(m_name));
             m_pos += 2;
             m_open.append(m_name);
             m_pendingEnd = true;
             return Token::StartElement;
         }
         if (m_pos == before)
-            return fail(QStringLiteral("attributes of <%1> must be separated by blanks").arg(m_name));
+            return fail(QStringLiteral("元素 <%1> 的属性之间必须有空白").arg(m_name));
         Attribute attribute;
         attribute.name = readName().toString();
         if (attribute.name.isEmpty())
-            return fail(QStringLiteral("an unexpected '%1' inside the element <%2>").arg(c).arg(m_name));
+            return fail(QStringLiteral("元素 <%2> 中有意外的“%1”").arg(c).arg(m_name));
         skipSpace();
         if (m_pos >= m_text.size() || m_text.at(m_pos) != u'=')
-            return fail(QStringLiteral("the attribute %1 has no value").arg(attribute.name));
+            return fail(QStringLiteral("属性 %1 没有值").arg(attribute.name));
         ++m_pos;
         skipSpace();
         if (!readAttributeValue(attribute.value))
             return Token::Error;
         if (m_attributes.size() >= MaxAttributes)
-            return fail(QStringLiteral("the element <%1> has more than %2 attributes")
+            return fail(QStringLiteral("元素 <%1> 的属性超过 %2 个")
                             .arg(m_name).arg(MaxAttributes), start);
         if (seen.contains(attribute.name))
-            return fail(QStringLiteral("the attribute %1 appears twice in <%2>")
+            return fail(QStringLiteral("属性 %1 在 <%2> 中出现了两次")
                             .arg(attribute.name, m_name), start);
         seen.insert(attribute.name);
         m_attributes.append(std::move(attribute));
@@ -190,10 +190,10 @@ TolerantXmlReader::Token TolerantXmlReader::readEndElement()
     const QString name = readName().toString();
     skipSpace();
     if (m_pos >= m_text.size() || m_text.at(m_pos) != u'>')
-        return fail(QStringLiteral("the end tag </%1> is not closed").arg(name), start);
+        return fail(QStringLiteral("结束标记 </%1> 没有结束").arg(name), start);
     ++m_pos;
     if (m_open.isEmpty() || m_open.last() != name)
-        return fail(QStringLiteral("the end tag </%1> matches no open element").arg(name), start);
+        return fail(QStringLiteral("结束标记 </%1> 没有对应的开始标记").arg(name), start);
     m_open.removeLast();
     m_name = name;
     m_attributes.clear();
@@ -219,24 +219,24 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         if (lt < 0) {
             m_pos = m_text.size();
             if (!m_open.isEmpty())
-                return fail(QStringLiteral("the document ends inside <%1>").arg(m_open.last()));
+                return fail(QStringLiteral("文档在元素 <%1> 中结束").arg(m_open.last()));
             if (!m_rootClosed)
-                return fail(QStringLiteral("the document holds no element"));
+                return fail(QStringLiteral("文档中没有元素"));
             return Token::EndOfDocument;
         }
         m_pos = lt;
         const QStringView rest = m_text.mid(lt);
         if (rest.startsWith(u"<?")) {
             if (!skipPast(u"?>"))
-                return fail(QStringLiteral("a processing instruction is not closed"));
+                return fail(QStringLiteral("处理指令没有结束"));
         } else if (rest.startsWith(u"<!--")) {
             if (!skipPast(u"-->"))
-                return fail(QStringLiteral("a comment is not closed"));
+                return fail(QStringLiteral("注释没有结束"));
         } else if (rest.startsWith(u"<![CDATA[")) {
             if (!skipPast(u"]]>"))
-                return fail(QStringLiteral("a CDATA section is not closed"));
+                return fail(QStringLiteral("CDATA 段没有结束"));
         } else if (rest.startsWith(u"<!")) {
-            return fail(QStringLiteral("document type declarations are not accepted"));
+            return fail(QStringLiteral("不接受文档类型声明（DOCTYPE）"));
         } else if (rest.startsWith(u"</")) {
             return readEndElement();
         } else {

@@ -38,7 +38,7 @@ public:
     // Elements open around the current one (the root has depth 1 while open).
     int depth() const { return static_cast<int>(m_open.size()); }
 
-    // "line N: what is wrong" after Token::Error.
+    // "第 N 行：" and what is wrong, after Token::Error.
     QString errorString() const { return m_error; }
 
 private:

@@ -1,0 +1,141 @@
+// Files that are damaged, not record sets at all, or built to hurt the reader: each ends the
+// load with a message, and the data set keeps what it held.
+#include "RecordSetTestSupport.h"
+#include "RecordSetXml.h"
+#include "TolerantXmlReader.h"
+
+#include <QBuffer>
+
+namespace {
+
+const QByteArray Head = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                        "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                        "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>";
+
+// A record set with one column of the given data type and one row with the given value.
+QByteArray oneColumn(const QByteArray &type, const QByteArray &value)
+{
+    return Head + "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                  "<s:AttributeType name='V'><s:datatype dt:type='" + type + "'/></s:AttributeType>"
+                  "</s:ElementType></s:Schema><rs:data><z:row V='" + value + "'/></rs:data></xml>";
+}
+
+QByteArray repeated(const QByteArray &piece, int count)
+{
+    return piece.repeated(count);
+}
+
+QByteArray manyAttributes(int count)
+{
+    QByteArray row = "<z:row";
+    for (int i = 0; i < count; ++i)
+        row += " a" + QByteArray::number(i) + "='1'";
+    row += "/>";
+    return oneColumn("int", "1").replace("<z:row V='1'/>", row);
+}
+
+bool loads(const QByteArray &bytes, QString *error = nullptr)
+{
+    QList<RecordSetField> fields;
+    QList<QList<QVariant>> rows;
+    QString message;
+    const bool ok = RecordSetXml::read(bytes, fields, rows, &message);
+    if (error)
+        *error = message;
+    return ok;
+}
+
+TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
+{
+    const QByteArray valid = fixtureBytes("multi_changes.xml");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *mentions; // a piece of the message, or nullptr
+    } cases[] = {
+        {"empty file", QByteArray(), nullptr},
+        {"not XML", "just some text", nullptr},
+        {"XML but no record set", "<html><body/></html>", nullptr},
+        {"cut in half", valid.left(valid.size() / 2), nullptr},
+        {"cut inside a value", valid.left(valid.indexOf("r4_p0") + 3), nullptr},
+        {"entity expansion", "<!DOCTYPE xml [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;'>]>" + oneColumn("string", "&b;"), nullptr},
+        {"undefined entity", oneColumn("string", "&b;"), "&b;"},
+        {"character reference out of range", oneColumn("string", "&#x110000;"), nullptr},
+        {"surrogate character reference", oneColumn("string", "&#xD800;"), nullptr},
+        {"deep nesting", Head + repeated("<a>", 100000) + repeated("</a>", 100000) + "</xml>", "64"},
+        {"too many attributes", manyAttributes(TolerantXmlReader::MaxAttributes + 1), nullptr},
+        {"attribute twice", oneColumn("int", "1' V='2"), "V"},
+        {"end tag of another element", oneColumn("int", "1").replace("</rs:data>", "</rs:date>"), nullptr},
+        {"unclosed value", oneColumn("int", "1").replace("V='1'/>", "V='1/></rs:data></xml>"), nullptr},
+        {"unknown data type", oneColumn("money.gold", "1"), "money.gold"},
+        {"text in an integer column", oneColumn("int", "abc"), "abc"},
+        {"integer out of range", oneColumn("i1", "300"), "300"},
+        {"unsigned below zero", oneColumn("ui2", "-1"), nullptr},
+        {"odd hex", oneColumn("bin.hex", "abc"), nullptr},
+        {"not hex", oneColumn("bin.hex", "zz"), nullptr},
+        {"bad base64", oneColumn("bin.base64", "@@@"), nullptr},
+        {"impossible date", oneColumn("date", "2001-02-30"), nullptr},
+        {"impossible time", oneColumn("dateTime", "2001-02-03T24:61:00"), nullptr},
+        {"bad boolean", oneColumn("boolean", "maybe"), nullptr},
+        {"bad decimal", oneColumn("number", "1.2.3"), nullptr},
+        {"data before schema", Head + "<rs:data><z:row V='1'/></rs:data></xml>", nullptr},
+        {"schema without row type", Head + "<s:Schema id='RowsetSchema'/><rs:data/></xml>", nullptr},
+        {"reference to nothing", Head + "<s:Schema><s:ElementType name='row'><s:attribute type='nope'/></s:ElementType>"
+                                        "</s:Schema><rs:data/></xml>", "nope"},
+        {"column defined twice", Head + "<s:Schema><s:ElementType name='row'><s:AttributeType name='A'/>"
+                                        "<s:AttributeType name='A'/></s:ElementType></s:Schema><rs:data/></xml>", "A"},
+        {"invalid UTF-8", oneColumn("string", "\xC3\x28"), "UTF-8"},
+        {"UTF-16 cut in a character", QByteArray("\xFF\xFE<\0x\0", 6) + QByteArray(1, 'm'), nullptr},
+        {"content after the document", valid + "<z:row ID='99'/>", nullptr},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(loads(c.bytes, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        if (c.mentions) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.mentions))) << c.what << ": " << qPrintable(error);
+        }
+    }
+}
+
+TEST(RecordSetReader, AFailedLoadLeavesTheDataSetAsItWas)
+{
+    RecordSet rs;
+    ASSERT_TRUE(rs.loadXml(fixturePath("types_basic.xml")));
+    QByteArray damaged = fixtureBytes("multi_changes.xml");
+    damaged.replace("M02_INT='804'", "M02_INT='8x4'");
+    QBuffer buffer(&damaged);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(rs.loadXml(buffer));
+    EXPECT_TRUE(rs.errorString().contains(QStringLiteral("M02_INT"))) << qPrintable(rs.errorString());
+    EXPECT_EQ(rs.fieldCount(), 5);
+    EXPECT_EQ(rs.rowCount(), 2);
+    EXPECT_FALSE(rs.loadXml(QStringLiteral("/no/such/file.xml")));
+    EXPECT_EQ(rs.rowCount(), 2);
+}
+
+TEST(RecordSetReader, AcceptsWhatAdoReadsThoughAStrictParserWouldNot)
+{
+    // A declaration, a byte-order mark, comments, double quotes, other prefixes for the same
+    // namespaces, unknown elements and row attributes: all read as the same two rows.
+    const QByteArray bytes =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- saved by hand --><root xmlns:S=\"uuid:bdc6e3f0-6da3-11d1-a2a3-00aa00c14882\""
+        " xmlns:D='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' xmlns:R='urn:schemas-microsoft-com:rowset'"
+        " xmlns:Z='#RowsetSchema'><S:Schema id='RowsetSchema'><S:ElementType name='row'>"
+        "<S:AttributeType name='ID'><S:datatype D:type='i8'/></S:AttributeType>"
+        "<S:AttributeType name='T'/><S:unknown/></S:ElementType></S:Schema>"
+        "<R:data><extra><Z:row ID='5'/></extra><Z:row ID = \"1\" T='a\x01\x02\tb' other='x'/><![CDATA[ ignored ]]>"
+        "<Z:row ID='2' T='&lt;&#65;&#x42;&amp;&quot;&apos;&gt;' R:forcenull='NOSUCH'/></R:data></root>";
+    RecordSet rs;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(rs.loadXml(buffer)) << qPrintable(rs.errorString());
+    ASSERT_EQ(rs.rowCount(), 2);
+    EXPECT_EQ(rs.field(0).type, FieldType::BigInt);
+    EXPECT_EQ(rs.value(0, 1).toString(), QString::fromLatin1("a\x01\x02\tb"));
+    EXPECT_EQ(rs.value(1, 1).toString(), QStringLiteral("<AB&\"'>"));
+}
+
+} // namespace
