@@ -1,5 +1,6 @@
 #include "uDMMain.h"
 
+#include "CommonFunctions.h"
 #include "DatabaseError.h"
 #include "ProgressSink.h"
 #include "Prompter.h"
@@ -8,7 +9,6 @@
 #include "uSystemInfo.h"
 
 #include <QSqlError>
-#include <QThread>
 
 namespace {
 
@@ -136,6 +136,6 @@ bool TDMComPty::openConnection(const TDatabaseConfig &config, IProgressSink &pro
         TLogMuti::setInstance(m_logMuti.get());
     }
     stepTo(progress, m_profile.afterConnecting);
-    QThread::msleep(100);
+    Delay(100);
     return true;
 }
