@@ -6,6 +6,47 @@
 
 #include <QSqlDatabase>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A server that takes connections (the kernel completes them) but never says a word: only the
+// login time-out ends the wait for it.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
 using DataModule = DataModuleFixture;
 
 TEST_F(DataModule, ConnectsThroughTheSettingsAndStepsTheGauge)
@@ -68,10 +109,15 @@ TEST_F(DataModule, BadSettingsGiveTheOneMessageAndNoConnection)
     unknownHost.server = QStringLiteral("no-such-host.invalid");
     TestSettings unknownDatabase;
     unknownDatabase.database = QStringLiteral("NO_SUCH_DATABASE");
+    const SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    TestSettings silentServer; // ends through the login time-out, not by waiting for ever
+    silentServer.port = QString::number(silent.port());
     const Case cases[] = {{"wrong password", wrongPassword},
                           {"server down", serverDown},
                           {"unknown host", unknownHost},
-                          {"unknown database", unknownDatabase}};
+                          {"unknown database", unknownDatabase},
+                          {"silent server", silentServer}};
     for (const Case &c : cases) {
         QTemporaryDir dir;
         const QString ini = c.settings.write(dir);
