@@ -1,0 +1,84 @@
+// Reading the login values of the user who logged in.
+
+#include "LoginValues.h"
+
+#include "AdoQuery.h"
+#include "DatabaseError.h"
+#include "QueryHelpers.h"
+
+QString LoginUserId;
+QString LoginUserName;
+QString LoginUserPwd;
+QString LoginOrgCode;
+QString LoginOrgName;
+QString LoginParentOrg;
+
+namespace {
+
+// The ORGCODE that stands for "no organisation".
+const QString kNoOrganisation = QStringLiteral("-1");
+
+void Open(TAdoQuery &query, const QString &sql, const QString &param, const QString &value)
+{
+    query.setSql(sql);
+    query.setParam(param, value);
+    if (!query.open())
+        throw DatabaseError(query.lastError());
+}
+
+} // namespace
+
+void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
+{
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("数据库连接未打开"));
+    TAdoQuery query(connection.connectionName());
+
+    // The identifier travels as a parameter, never inside the statement's text.
+    Open(query,
+         QStringLiteral("SELECT userid,username,USERPWD,ORGCODE,REMARK,USEFUL from PLATUSER "
+                        "where lcase(USERID)=:USERID AND USEFUL=0 "),
+         QStringLiteral("USERID"), userId.toLower());
+    if (!query.isEmpty()) {
+        // Identifiers that differ only in case are different users: the row stored exactly
+        // as asked is the one who logged in, so it wins over the first row.
+        query.first();
+        if (!query.locate(QStringLiteral("userid"), userId))
+            query.first();
+        LoginUserName = query.value(QStringLiteral("username")).toString();
+        LoginUserPwd = query.value(QStringLiteral("USERPWD")).toString();
+        LoginUserId = query.value(QStringLiteral("userid")).toString();
+        LoginOrgCode = query.value(QStringLiteral("ORGCODE")).toString();
+        if (LoginOrgCode == kNoOrganisation)
+            LoginOrgCode.clear();
+    }
+
+    if (LoginUserId == QLatin1String(kAdministratorUserId)) {
+        query.setSql(QStringLiteral("SELECT d0107 from d01 where d0127='' and USEFUL=0 "));
+        if (!query.open())
+            throw DatabaseError(query.lastError());
+        if (!query.isEmpty()) {
+            query.first();
+            LoginOrgCode = query.value(0).toString();
+        }
+    }
+
+    LoginOrgName.clear();
+    Open(query, QStringLiteral("SELECT d0101,d0127 from d01 where d0107=:D0107 and USEFUL=0 "),
+         QStringLiteral("D0107"), LoginOrgCode);
+    if (!query.isEmpty()) {
+        query.first();
+        LoginOrgName = query.value(0).toString();
+        LoginParentOrg = query.value(1).toString();
+    }
+}
+
+void ClearLoginValues()
+{
+    LoginUserId.clear();
+    LoginUserName.clear();
+    LoginUserPwd.clear();
+    LoginOrgCode.clear();
+    LoginOrgName.clear();
+    LoginParentOrg.clear();
+}
