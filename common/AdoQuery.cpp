@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DialectAdapter.h"
+#include "QueryHelpers.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -11,6 +12,11 @@
 #include <atomic>
 
 TAdoQuery::TAdoQuery(const QString &connectionName) : m_connectionName(connectionName) {}
+
+TAdoQuery TAdoQuery::onSharedConnection()
+{
+    return TAdoQuery(QLatin1String(kSharedConnectionName));
+}
 
 void TAdoQuery::setConnectionName(const QString &name)
 {

@@ -23,6 +23,8 @@ class TAdoQuery
 public:
     // An empty connection name means "no connection": open() and execSql() fail.
     explicit TAdoQuery(const QString &connectionName = QString());
+    // A query on the shared connection "ADOConParty" (QueryHelpers.h), as most windows use.
+    static TAdoQuery onSharedConnection();
     TAdoQuery(const TAdoQuery &) = delete;
     TAdoQuery &operator=(const TAdoQuery &) = delete;
     TAdoQuery(TAdoQuery &&) = default;

@@ -23,7 +23,7 @@ using QueryHelpers = DataModuleFixture;
 TEST_F(QueryHelpers, OpenQueryCountsRowsAndRefusesWhatCannotRun)
 {
     REQUIRE_TEST_DATABASE();
-    TAdoQuery query(QStringLiteral("ADOConParty"));
+    TAdoQuery query = TAdoQuery::onSharedConnection();
     const int organisations = countOf(QStringLiteral("SELECT count(*) FROM D01"));
     ASSERT_GT(organisations, 1);
     ASSERT_TRUE(query.setFilter(QStringLiteral("D0107 = '001'")));
@@ -59,7 +59,7 @@ TEST_F(QueryHelpers, ExecSqlRunsStatementsAndAnswersFalseForEveryFailure)
     REQUIRE_TEST_DATABASE();
     QSqlDatabase db = SharedConnection();
     ASSERT_TRUE(db.transaction());
-    TAdoQuery query(QStringLiteral("ADOConParty"));
+    TAdoQuery query = TAdoQuery::onSharedConnection();
     EXPECT_FALSE(ExecSql(query, QStringLiteral("   ")));
     EXPECT_TRUE(ExecSql(query, QStringLiteral("UPDATE D01 SET D0101 = D0101 WHERE D0107 = '001'")));
     EXPECT_EQ(query.rowsAffected(), 1);
@@ -86,7 +86,7 @@ TEST_F(QueryHelpers, TableExistsComparesTrimmedNamesWithoutCase)
 TEST_F(QueryHelpers, StatementsOnTheInformationSchemaTableListRunOnTheServer)
 {
     REQUIRE_TEST_DATABASE();
-    TAdoQuery query(QStringLiteral("ADOConParty"));
+    TAdoQuery query = TAdoQuery::onSharedConnection();
     EXPECT_EQ(OpenQuery(query, QStringLiteral(
                                    "SELECT cast(TABLE_NAME as varchar(200)) as TNAME FROM "
                                    "information_schema.TABLES WHERE TNAME = 'A01'")),
@@ -97,7 +97,7 @@ TEST_F(QueryHelpers, StatementsOnTheInformationSchemaTableListRunOnTheServer)
 TEST_F(QueryHelpers, ParametersFiltersAndLocateWorkOnFetchedRows)
 {
     REQUIRE_TEST_DATABASE();
-    TAdoQuery query(QStringLiteral("ADOConParty"));
+    TAdoQuery query = TAdoQuery::onSharedConnection();
     query.setSql(QStringLiteral("SELECT D0107, D0101 FROM D01 WHERE D0107 = :CODE"));
     query.setParam(QStringLiteral("CODE"), QStringLiteral("001' OR '1'='1"));
     ASSERT_TRUE(query.open()) << query.lastError().toStdString();
