@@ -129,11 +129,21 @@ bool TDMComPty::openConnection(const TDatabaseConfig &config, IProgressSink &pro
         db.setDatabaseName(QString());
         return false;
     }
-    if (!m_codeTree && codeTreeFactory())
-        m_codeTree = codeTreeFactory()(QLatin1String(kSharedConnectionName));
-    if (!m_logMuti && m_profile.createLogWriter) {
-        m_logMuti = std::make_unique<TLogMuti>(QLatin1String(kSharedConnectionName));
-        TLogMuti::setInstance(m_logMuti.get());
+    // What is made on the connection belongs to connecting: when it fails, the start-up fails
+    // the same way, and the connection is closed again.
+    try {
+        if (!m_codeTree && codeTreeFactory())
+            m_codeTree = codeTreeFactory()(QLatin1String(kSharedConnectionName));
+        if (!m_logMuti && m_profile.createLogWriter) {
+            m_logMuti = std::make_unique<TLogMuti>(QLatin1String(kSharedConnectionName));
+            TLogMuti::setInstance(m_logMuti.get());
+        }
+    } catch (const std::exception &e) {
+        m_connectError = ScrubSecrets(QString::fromUtf8(e.what()));
+        m_codeTree.reset();
+        db.close();
+        db.setDatabaseName(QString());
+        return false;
     }
     stepTo(progress, m_profile.afterConnecting);
     Delay(100);

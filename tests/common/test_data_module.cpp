@@ -1,5 +1,6 @@
 #include "DataModuleFixture.h"
 
+#include "DatabaseError.h"
 #include "QueryHelpers.h"
 #include "uLogInsert.h"
 #include "uPublic.h"
@@ -90,6 +91,21 @@ TEST_F(DataModule, MakesTheCodeSetCacheOnceThroughItsHookAndTheLauncherGaugeCoun
     EXPECT_EQ(m_dataModule->LogMuti(), nullptr); // the launcher writes no log
     EXPECT_EQ(m_progress.maximum(), 150);
     EXPECT_EQ(m_progress.values(), (QList<int>{0, 5, 145, 148}));
+}
+
+TEST_F(DataModule, AFailingCodeSetCacheFailsTheStartUpLikeTheConnection)
+{
+    REQUIRE_TEST_DATABASE();
+    m_dataModule.reset();
+    m_prompter.clear();
+    TDMComPty::setCodeTreeFactory([](const QString &) -> std::unique_ptr<QObject> {
+        throw DatabaseError(QStringLiteral("relation \"code_demand\" does not exist"));
+    });
+    m_dataModule = start(m_dir.filePath(QStringLiteral("statistics.ini")));
+    TDMComPty::setCodeTreeFactory({});
+    EXPECT_FALSE(m_dataModule->connected());
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("数据库未启动或连接设置错误")});
+    EXPECT_TRUE(m_dataModule->ConnectError().contains(QStringLiteral("code_demand")));
 }
 
 TEST_F(DataModule, BadSettingsGiveTheOneMessageAndNoConnection)
