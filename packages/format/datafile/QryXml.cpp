@@ -1,6 +1,7 @@
 #include "QryXml.h"
 
 #include "FieldText.h"
+#include "GbkText.h"
 #include "OrgPaths.h"
 #include "PhotoCopy.h"
 #include "XmlLayout.h"
@@ -92,7 +93,10 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
+    // Read mode: the organisation's data file; write mode: the GBK text of its tables.
     pugi::xml_document data;
+    QByteArray dataText;
+    QString failedRead; // set by a row source whose fetch failed half-way
     pugi::xml_node info;
     pugi::xml_node record;
     pugi::xml_node stru;
@@ -139,28 +143,64 @@ struct TQryXml::Impl
         cachedValues.clear();
     }
 
-    // Appends a table's rows to the data document, one row per call of nextRow (which fills
-    // the values and answers false after the last row).
+    // Appends a table's rows to the data file being written, one row per call of nextRow
+    // (which fills the values and answers false after the last row). The writer keeps the
+    // organisation's rows as the GBK text of the file rather than as a tree: a tree costs many
+    // times the file's size, and nothing reads the rows back before the file is saved. A table
+    // whose rows cannot all be read adds nothing.
     template <typename NextRow>
     bool appendRows(const QString &table, NextRow nextRow)
     {
-        pugi::xml_node root = data.document_element();
-        if (!root) {
-            error = kBadFormat;
+        QString name;
+        XmlLayout::appendEscaped(name, table);
+        QByteArray tableBytes;
+        QString text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\">\r\n");
+        QVariantList values;
+        bool empty = true;
+        while (nextRow(values)) {
+            empty = false;
+            text.append(QLatin1StringView("    <r>\r\n"));
+            for (const QVariant &value : std::as_const(values)) {
+                const QString valueText = FieldText(value);
+                if (valueText.isEmpty()) {
+                    text.append(QLatin1StringView("      <f/>\r\n"));
+                    continue;
+                }
+                text.append(QLatin1StringView("      <f>"));
+                XmlLayout::appendEscaped(text, valueText);
+                text.append(QLatin1StringView("</f>\r\n"));
+            }
+            text.append(QLatin1StringView("    </r>\r\n"));
+            if (text.size() >= 64 * 1024) {
+                tableBytes += GbkText::encode(text);
+                text.clear();
+            }
+        }
+        if (empty)
+            text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\"/>\r\n");
+        else
+            text.append(QLatin1StringView("  </t>\r\n"));
+        tableBytes += GbkText::encode(text);
+        if (!failedRead.isEmpty()) {
+            error = failedRead;
+            failedRead.clear();
             return false;
         }
-        pugi::xml_node entry = root.append_child("t");
-        entry.append_attribute("n").set_value(table.toUtf8().constData());
-        QVariantList values;
-        while (nextRow(values)) {
-            pugi::xml_node rowElement = entry.append_child("r");
-            for (const QVariant &value : std::as_const(values))
-                setText(rowElement.append_child("f"), FieldText(value));
-        }
+        dataText += tableBytes;
         tableName = table;
         struTable = tableNamed(stru, table);
-        dataTable = entry;
+        dataTable = {};
         return true;
+    }
+
+    // The data file being written: its declaration, root and the tables added so far.
+    QList<QByteArray> dataFilePieces() const
+    {
+        const QString head = XmlLayout::declaration(kDeclaredEncoding) + QStringLiteral("\r\n");
+        if (dataText.isEmpty())
+            return {GbkText::encode(head + QStringLiteral("<root></root>\r\n"))};
+        return {GbkText::encode(head + QStringLiteral("<root>\r\n")), dataText,
+                QByteArrayLiteral("</root>\r\n")};
     }
 
     bool appendStructure(const QString &table, const QStringList &columns)
@@ -200,7 +240,6 @@ TQryXml::TQryXml(bool writeMode) : d(std::make_unique<Impl>())
     d->info = root.append_child("info");
     d->record = root.append_child("record");
     d->stru = root.append_child("stru");
-    d->data.append_child("root");
 }
 
 TQryXml::~TQryXml() = default;
@@ -323,7 +362,7 @@ void TQryXml::AddOrg(const QString &code, const QString &name)
     org.append_attribute("orgname").set_value(name.toUtf8().constData());
     d->orgs.push_back(org);
     d->orgIndex = OrgCount() - 1;
-    d->data.document_element().remove_children();
+    d->dataText.clear();
     d->forgetTable();
 }
 
@@ -355,21 +394,19 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
         return d->queryNotOpen(query.lastError().text());
     const int columns = query.record().count();
     bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
-    const bool added = d->appendRows(table, [&](QVariantList &values) {
-        if (!more)
+    return d->appendRows(table, [&](QVariantList &values) {
+        if (!more) {
+            // A fetch that fails half-way must not pass for the end of the rows.
+            if (query.lastError().type() != QSqlError::NoError)
+                d->failedRead = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
             return false;
+        }
         values.clear();
         for (int i = 0; i < columns; ++i)
             values.append(query.value(i));
         more = query.next();
         return true;
     });
-    // A fetch that fails half-way must not pass for the end of the rows.
-    if (added && query.lastError().type() != QSqlError::NoError) {
-        d->error = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
-        return false;
-    }
-    return added;
 }
 
 bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
@@ -407,7 +444,7 @@ bool TQryXml::SaveOrg(const QString &fileName)
         return false;
     }
     QString error;
-    if (!XmlLayout::saveFile(d->data, kDeclaredEncoding, folder + fileName, &error)) {
+    if (!XmlLayout::saveBytes(d->dataFilePieces(), folder + fileName, &error)) {
         d->error = error;
         return false;
     }

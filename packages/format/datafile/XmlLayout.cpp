@@ -54,23 +54,9 @@ private:
 
 void appendEscaped(GbkSink &sink, const char *utf8)
 {
-    const QString value = QString::fromUtf8(utf8);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        QLatin1StringView entity;
-        switch (value.at(i).unicode()) {
-        case '&': entity = QLatin1StringView("&amp;"); break;
-        case '<': entity = QLatin1StringView("&lt;"); break;
-        case '>': entity = QLatin1StringView("&gt;"); break;
-        case '\'': entity = QLatin1StringView("&apos;"); break;
-        case '"': entity = QLatin1StringView("&quot;"); break;
-        default: continue;
-        }
-        sink.append(QStringView(value).mid(start, i - start));
-        sink.append(entity);
-        start = i + 1;
-    }
-    sink.append(QStringView(value).mid(start));
+    QString escaped;
+    XmlLayout::appendEscaped(escaped, QString::fromUtf8(utf8));
+    sink.append(QStringView(escaped));
 }
 
 void appendStartTag(GbkSink &sink, const pugi::xml_node &element)
@@ -144,13 +130,37 @@ void writeElement(GbkSink &sink, const pugi::xml_node &element, int depth)
 
 } // namespace
 
+QString declaration(const QByteArray &encodingName)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"") + QString::fromLatin1(encodingName)
+        + QStringLiteral("\"?>");
+}
+
+void appendEscaped(QString &out, QStringView value)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        QLatin1StringView entity;
+        switch (value.at(i).unicode()) {
+        case '&': entity = QLatin1StringView("&amp;"); break;
+        case '<': entity = QLatin1StringView("&lt;"); break;
+        case '>': entity = QLatin1StringView("&gt;"); break;
+        case '\'': entity = QLatin1StringView("&apos;"); break;
+        case '"': entity = QLatin1StringView("&quot;"); break;
+        default: continue;
+        }
+        out.append(value.mid(start, i - start));
+        out.append(entity);
+        start = i + 1;
+    }
+    out.append(value.mid(start));
+}
+
 bool write(const pugi::xml_document &document, const QByteArray &encodingName, QIODevice &device,
            QString *error)
 {
     GbkSink sink(device);
-    sink.append(QLatin1StringView("<?xml version=\"1.0\" encoding=\""));
-    sink.append(QString::fromLatin1(encodingName));
-    sink.append(QLatin1StringView("\"?>"));
+    sink.append(QStringView(declaration(encodingName)));
     sink.endLine();
     const pugi::xml_node root = document.document_element();
     if (root)
@@ -158,6 +168,26 @@ bool write(const pugi::xml_document &document, const QByteArray &encodingName, Q
     if (!sink.flush()) {
         if (error)
             *error = device.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool saveBytes(const QList<QByteArray> &pieces, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString());
+        return false;
+    }
+    bool written = true;
+    for (const QByteArray &piece : pieces)
+        written = written && file.write(piece) == piece.size();
+    if (!written || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString());
+        file.cancelWriting();
         return false;
     }
     return true;

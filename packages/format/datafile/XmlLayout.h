@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -25,6 +26,16 @@ namespace XmlLayout {
 // On failure 'error' receives the device's message.
 bool write(const pugi::xml_document &document, const QByteArray &encodingName, QIODevice &device,
            QString *error);
+
+// The first line, without its line end: <?xml version="1.0" encoding="ENCODING"?>
+QString declaration(const QByteArray &encodingName);
+
+// Appends a text or attribute value with the five characters written as entities.
+void appendEscaped(QString &out, QStringView value);
+
+// Writes the pieces one after the other through a temporary file that replaces 'path' only when
+// complete.
+bool saveBytes(const QList<QByteArray> &pieces, const QString &path, QString *error);
 
 // Writes through a temporary file that replaces 'path' only when complete, so a failed save
 // never leaves a half-written file behind.
