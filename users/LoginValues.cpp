@@ -57,10 +57,11 @@ void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
         query.setSql(QStringLiteral("SELECT d0107 from d01 where d0127='' and USEFUL=0 "));
         if (!query.open())
             throw DatabaseError(query.lastError());
-        if (!query.isEmpty()) {
-            query.first();
-            LoginOrgCode = query.value(0).toString();
-        }
+        // The administrator belongs to the root organisation and to no other: without a root
+        // in use he has no organisation, as his user record says, rather than the code his
+        // row happens to hold.
+        query.first();
+        LoginOrgCode = query.eof() ? QString() : query.value(0).toString();
     }
 
     LoginOrgName.clear();

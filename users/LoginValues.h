@@ -10,7 +10,7 @@
 extern QString LoginUserId;    // USERID as stored
 extern QString LoginUserName;  // USERNAME
 extern QString LoginUserPwd;   // USERPWD (the stored digest)
-extern QString LoginOrgCode;   // ORGCODE; empty for "-1"; the root organisation for "admin"
+extern QString LoginOrgCode;   // ORGCODE; empty for "-1"; for "admin" the root organisation (empty without one)
 extern QString LoginOrgName;   // D0101 of LoginOrgCode; empty when there is no such organisation
 extern QString LoginParentOrg; // D0127 of LoginOrgCode; unchanged when there is none
 
