@@ -78,12 +78,17 @@ public:
     bool removeCurrent();
 
     // The filter: empty text shows every row. False (and the previous filter stays) when the
-    // text is not a valid filter; see DataSetFilter for the syntax. Moves to the first row.
+    // text is not a valid filter; see DataSetFilter for the syntax (AND/OR, parentheses,
+    // = <> < > <= >= LIKE with '%' and '*', NULL, [NAME]; text compares without regard to case).
+    // A field the set does not have makes its comparison false. Moves to the first row.
     bool setFilter(const QString &filter);
     QString filter() const { return m_filterText; }
 
     // Replaces the structure and rows with the result of an active SELECT, read once from
-    // its current place: column types from the driver's description of each column.
+    // its current place (the row it stands on is the first one taken): column types from the
+    // driver's description of each column. Exact numbers keep all their digits only when the
+    // query was run with QSql::HighPrecision; otherwise the driver hands them over as doubles.
+    // Loading (from a query or a file) drops the filter.
     bool loadFromQuery(QSqlQuery &query);
 
     // The record-set file (RecordSetXml.h). Saving writes the rows seen through the filter.

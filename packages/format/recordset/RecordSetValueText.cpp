@@ -310,8 +310,9 @@ bool parse(QStringView text, FieldType type, QVariant &out)
     case FieldType::LongVarBinary:
         return parseHex(text, out);
     case FieldType::GUID: {
-        const QUuid uuid = QUuid::fromString(text.trimmed());
-        if (uuid.isNull() && text.trimmed().count(u'0') < 32)
+        static const QRegularExpression pattern(QStringLiteral(
+            "^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"));
+        if (!pattern.match(text.trimmed()).hasMatch())
             return false;
         out = QVariant(text.trimmed().toString());
         return true;

@@ -542,16 +542,26 @@ bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QV
 bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
           QString *error)
 {
-    if (!device.isSequential() && device.size() > MaxFileSize) {
+    const auto tooLarge = [&] {
         if (error)
             *error = QStringLiteral("记录集文件太大");
         return false;
-    }
-    const QByteArray bytes = device.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize) {
-        if (error)
-            *error = QStringLiteral("记录集文件太大");
-        return false;
+    };
+    QByteArray bytes;
+    if (!device.isSequential()) {
+        if (device.size() - device.pos() > MaxFileSize)
+            return tooLarge();
+        bytes = device.readAll();
+    } else {
+        // A stream tells no size: read it in pieces up to the limit.
+        while (!device.atEnd() || device.waitForReadyRead(-1)) {
+            const QByteArray piece = device.read(1 << 20);
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+            if (bytes.size() > MaxFileSize)
+                return tooLarge();
+        }
     }
     return read(bytes, fields, rows, error);
 }
