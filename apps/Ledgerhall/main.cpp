@@ -2,16 +2,30 @@
 
 #include "GlobalSettings.h"
 #include "ProgramPrompter.h"
+#include "QueryHelpers.h"
 #include "SingleInstance.h"
+#include "frm_Login.h"
 #include "uDMMain.h"
 #include "uProgressBar.h"
 #include "uSystemInfo.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QStringList>
 
 #include <memory>
 
 namespace {
+
+// The launcher passes the password as the second argument. Once read, it is overwritten in
+// place, so that the process list does not show it for the rest of the run.
+void HidePasswordArgument(int argc, char *argv[])
+{
+    if (argc < 3 || argv[2] == nullptr)
+        return;
+    for (char *c = argv[2]; *c != '\0'; ++c)
+        *c = 'x';
+}
 
 std::unique_ptr<IProgressSink> showStartUpProgress()
 {
@@ -39,9 +53,23 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     if (dataModule->connected()) {
         InitGlobalSettings();
-        // The login window (TfrmLogin) and, after a login, the main window run here: without
-        // arguments the login window is shown modally, with them (user name, password) the
-        // login runs unseen. Until they are part of the program, start-up ends once connected.
+        // Without arguments the login window is shown; with them (user name, password as
+        // typed, the launcher's way) the login runs unseen and is not offered again.
+        TfrmLogin login(SharedConnection(), systemInfo->User, *prompter);
+        const QStringList arguments = QApplication::arguments().mid(1);
+        if (arguments.isEmpty()) {
+            login.exec();
+        } else {
+            login.LEdtUserID->setText(arguments.at(0));
+            login.LEdtPass->setText(arguments.value(1));
+            HidePasswordArgument(argc, argv);
+            login.btnLoginClick();
+            if (login.Tag != 1)
+                exitCode = 1;
+        }
+        if (login.Tag == 1) {
+            // The main window (TfrmPSMMain) runs here until it is closed.
+        }
     } else {
         // The data module has told the user; the program ends without a login.
         exitCode = 1;
