@@ -25,6 +25,7 @@ QList<CliCommand> settingsCommands();
 QList<CliCommand> connectionCommands();
 QList<CliCommand> digestCommands();
 QList<CliCommand> archiveCommands();
+QList<CliCommand> recordSetCommands();
 
 // One line of standard input without its line end (UTF-8), for texts such as passwords that
 // must not appear on a command line.

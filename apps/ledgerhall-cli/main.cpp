@@ -14,6 +14,7 @@ QList<CliCommand> allCommands()
     commands += connectionCommands();
     commands += digestCommands();
     commands += archiveCommands();
+    commands += recordSetCommands();
     return commands;
 }
 
