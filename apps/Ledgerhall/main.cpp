@@ -1,6 +1,7 @@
 // The system tools: refuse a second copy, connect to the database, log in, run the main window.
 
 #include "GlobalSettings.h"
+#include "LoginStructure.h"
 #include "ProgramPrompter.h"
 #include "QueryHelpers.h"
 #include "SingleInstance.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -25,6 +28,25 @@ void HidePasswordArgument(int argc, char *argv[])
         return;
     for (char *c = argv[2]; *c != '\0'; ++c)
         *c = 'x';
+}
+
+// With messages going to standard error nobody sits at the screen (the process tests): a
+// window that would wait for the user says on standard error that it is up ("窗口: " and its
+// caption) and is closed as soon as the program is idle, as its close box would close it.
+bool Unattended()
+{
+    return qEnvironmentVariable("MARROWFIELD_PROMPTER") == QLatin1String("stderr");
+}
+
+void CloseWhenIdleIfUnattended(QWidget &window)
+{
+    if (!Unattended())
+        return;
+    QTimer::singleShot(0, &window, [&window] {
+        std::fprintf(stderr, "窗口: %s\n", window.windowTitle().toUtf8().constData());
+        std::fflush(stderr);
+        window.close();
+    });
 }
 
 std::unique_ptr<IProgressSink> showStartUpProgress()
@@ -58,6 +80,7 @@ int main(int argc, char *argv[])
         TfrmLogin login(SharedConnection(), systemInfo->User, *prompter);
         const QStringList arguments = QApplication::arguments().mid(1);
         if (arguments.isEmpty()) {
+            CloseWhenIdleIfUnattended(login);
             login.exec();
         } else {
             login.LEdtUserID->setText(arguments.at(0));
@@ -75,6 +98,7 @@ int main(int argc, char *argv[])
         exitCode = 1;
     }
 
+    ResetLoginStructure();
     systemInfo.reset();
     dataModule.reset();
     return exitCode;

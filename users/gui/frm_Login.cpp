@@ -242,8 +242,9 @@ void TfrmLogin::paintEvent(QPaintEvent *event)
     painter.fillRect(QRect(0, 0, kWidth, kBannerHeight), banner);
     painter.fillRect(QRect(0, kBannerHeight, kWidth, 4), kGold);
 
-    // Rays behind the emblem.
+    // Rays behind the emblem, on the banner only.
     painter.save();
+    painter.setClipRect(QRect(0, 0, kWidth, kBannerHeight));
     painter.setPen(Qt::NoPen);
     QColor ray = kGold;
     ray.setAlpha(40);

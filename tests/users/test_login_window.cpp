@@ -1,0 +1,139 @@
+#include "UsersFixture.h"
+
+#include "frm_Login.h"
+
+#include "MessageBox.h"
+#include "MessageBoxPrompter.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The login window on the loaded database, shown as the start-up shows it (modeless here, so
+// the test can drive it).
+class LoginWindowTest : public UsersTest
+{
+protected:
+    void SetUp() override
+    {
+        UsersTest::SetUp();
+        if (!TestDatabase::available())
+            return;
+        m_db = TestDatabase::open(QStringLiteral("login-window"), TestDatabase::sharedName());
+        m_window = std::make_unique<TfrmLogin>(m_db, m_info.User, m_prompter);
+    }
+
+    void TearDown() override
+    {
+        MessageBox::clearNextAnswer();
+        m_window.reset();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("login-window"));
+        UsersTest::TearDown();
+    }
+
+    TfrmLogin &ShowWindow()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        return *m_window;
+    }
+
+    TSystemInfo m_info;
+    MessageBoxPrompter m_prompter;
+    QSqlDatabase m_db;
+    std::unique_ptr<TfrmLogin> m_window;
+};
+
+} // namespace
+
+TEST_F(LoginWindowTest, FaceAndFirstValues)
+{
+    REQUIRE_TEST_DATABASE();
+    m_info.VersionType = vtNetWorkServer;
+    TfrmLogin &window = ShowWindow();
+    EXPECT_EQ(window.size(), QSize(617, 475));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.LEdtUserID->text(), QStringLiteral("admin"));
+    EXPECT_EQ(window.LEdtPass->echoMode(), QLineEdit::Password);
+    window.LEdtPass->setText(QStringLiteral("secret"));
+    EXPECT_EQ(window.LEdtPass->displayText(), QStringLiteral("******"));
+    EXPECT_EQ(window.Tag, 0);
+    EXPECT_EQ(m_info.VersionType, vtNetWorkClient); // the show event's rule
+    // Every control lies wholly inside the face and none covers another.
+    const QList<QWidget *> controls = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *a : controls) {
+        EXPECT_TRUE(window.rect().contains(a->geometry())) << a->objectName().toStdString();
+        for (QWidget *b : controls) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " / " << b->objectName().toStdString();
+            }
+        }
+    }
+    // An optional look at the face: MARROWFIELD_LOGIN_SCREENSHOT names the PNG to write.
+    const QString shot = qEnvironmentVariable("MARROWFIELD_LOGIN_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(shot));
+    }
+}
+
+TEST_F(LoginWindowTest, EnterMovesOnInTheNameAndLogsInFromThePassword)
+{
+    REQUIRE_TEST_DATABASE();
+    TfrmLogin &window = ShowWindow();
+    window.LEdtUserID->setFocus();
+    window.LEdtUserID->setText(QStringLiteral("ZhangSan"));
+    QTest::keyClick(window.LEdtUserID, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window.LEdtPass);
+    EXPECT_TRUE(window.isVisible()); // Enter in the name is no login
+
+    QTest::keyClicks(window.LEdtPass, QStringLiteral("123456"));
+    QTest::keyClick(window.LEdtPass, Qt::Key_Enter);
+    EXPECT_EQ(window.Tag, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(m_info.User.UserLog, QStringLiteral("zhangsan"));
+    EXPECT_EQ(m_info.User.LoginPassword, QStringLiteral("123456"));
+    EXPECT_EQ(LoginOrgCode, QStringLiteral("001.002"));
+}
+
+TEST_F(LoginWindowTest, ARefusedLoginSaysSoAndKeepsTheWindowOpen)
+{
+    REQUIRE_TEST_DATABASE();
+    TfrmLogin &window = ShowWindow();
+    window.LEdtPass->setText(QStringLiteral("wrong"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    window.btnLogin->click();
+    EXPECT_EQ(MessageBox::lastText(), QStringLiteral("用户名或密码不正确"));
+    EXPECT_EQ(MessageBox::lastCaption(), QStringLiteral("提示"));
+    EXPECT_EQ(MessageBox::lastIcon(), QMessageBox::Information);
+    EXPECT_EQ(window.Tag, 0);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor is gone
+
+    // The second try in the same window succeeds.
+    window.LEdtPass->setText(QStringLiteral("admin"));
+    window.btnLogin->click();
+    EXPECT_EQ(window.Tag, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(LoginWindowTest, CancelEndsWithoutALogin)
+{
+    REQUIRE_TEST_DATABASE();
+    TfrmLogin &window = ShowWindow();
+    window.LEdtPass->setText(QStringLiteral("admin"));
+    window.btnCancel->click();
+    EXPECT_EQ(window.Tag, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(LoginUserId.isEmpty());
+}
