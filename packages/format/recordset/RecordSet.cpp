@@ -19,6 +19,7 @@ RecordSet &RecordSet::operator=(RecordSet &&) noexcept = default;
 
 RecordSet::RecordSet(const RecordSet &other)
     : m_fields(other.m_fields)
+    , m_nameIndex(other.m_nameIndex)
     , m_rows(other.m_rows)
     , m_view(other.m_view)
     , m_position(other.m_position)
@@ -46,6 +47,7 @@ bool RecordSet::fail(const QString &message) const
 void RecordSet::setFields(const QList<RecordSetField> &fields)
 {
     m_fields = fields;
+    rebuildNameIndex();
     m_rows.clear();
     rebuildView();
 }
@@ -53,22 +55,30 @@ void RecordSet::setFields(const QList<RecordSetField> &fields)
 void RecordSet::addField(const RecordSetField &field)
 {
     m_fields.append(field);
+    rebuildNameIndex();
     for (QList<QVariant> &row : m_rows)
         row.append(QVariant());
 }
 
+void RecordSet::rebuildNameIndex()
+{
+    // Rows are read by field name in loops over every row and column; a hash keeps that from
+    // comparing names one by one.
+    m_nameIndex.clear();
+    // Backwards, so that the first field of a name is the one kept.
+    for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
+        m_nameIndex.insert(m_fields.at(i).name.toCaseFolded(), i);
+}
+
 int RecordSet::fieldIndex(const QString &name) const
 {
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_nameIndex.value(name.toCaseFolded(), -1);
 }
 
 void RecordSet::clear()
 {
     m_fields.clear();
+    rebuildNameIndex();
     m_rows.clear();
     m_filterText.clear();
     m_filter.reset();
@@ -309,6 +319,7 @@ bool RecordSet::loadFromQuery(QSqlQuery &query)
         return fail(query.lastError().text());
 
     m_fields = std::move(fields);
+    rebuildNameIndex();
     m_rows = std::move(rows);
     m_filter.reset();
     m_filterText.clear();
@@ -348,6 +359,7 @@ bool RecordSet::loadXml(QIODevice &device)
     if (!RecordSetXml::read(device, fields, rows, &error))
         return fail(error);
     m_fields = std::move(fields);
+    rebuildNameIndex();
     m_rows = std::move(rows);
     m_filter.reset();
     m_filterText.clear();

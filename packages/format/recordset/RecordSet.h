@@ -2,6 +2,7 @@
 
 #include "RecordSetField.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -102,10 +103,12 @@ public:
 
 private:
     void rebuildView();
+    void rebuildNameIndex();
     int rowIndex(int row) const;
     bool fail(const QString &message) const;
 
     QList<RecordSetField> m_fields;
+    QHash<QString, int> m_nameIndex; // case-folded name -> first field of that name
     QList<QList<QVariant>> m_rows;
     // Indexes into m_rows of the rows the filter lets through.
     QList<int> m_view;

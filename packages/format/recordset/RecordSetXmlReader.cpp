@@ -183,8 +183,24 @@ QString shortened(const QString &text)
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
 }
 
+// ADO's other persistence format (ADTG) is binary: it starts with neither markup nor a
+// byte-order mark and holds NUL bytes at once. Only the XML format is read here.
+bool looksBinary(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const auto first = static_cast<unsigned char>(bytes.at(0));
+    if (first == '<' || first == 0xEF || first == 0xFF || first == 0xFE || first == 0 || QChar(first).isSpace())
+        return false;
+    return bytes.left(256).contains('\0');
+}
+
 bool decodeText(const QByteArray &bytes, QString &text, QString &error)
 {
+    if (looksBinary(bytes)) {
+        error = QStringLiteral("文件不是 XML 格式的记录集文件（可能是 ADO 的二进制格式 ADTG，本程序只读写 XML 格式）");
+        return false;
+    }
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     qsizetype skip = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {

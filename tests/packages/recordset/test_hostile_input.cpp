@@ -88,6 +88,7 @@ TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
         {"invalid UTF-8", oneColumn("string", "\xC3\x28"), "UTF-8"},
         {"UTF-16 cut in a character", QByteArray("\xFF\xFE<\0x\0", 6) + QByteArray(1, 'm'), nullptr},
         {"content after the document", valid + "<z:row ID='99'/>", nullptr},
+        {"binary record set (ADTG)", QByteArray("\x01\x02\x00\x00\x08\x00\x00\x00rowset", 14), "ADTG"},
     };
     for (const auto &c : cases) {
         QString error;

@@ -187,6 +187,12 @@ TEST(RecordSetWriter, GivesColumnsThatAreNoXmlNamesAndDuplicatesANameOfTheirOwn)
     EXPECT_EQ(readFields.at(1).name, QStringLiteral("d0107"));
     EXPECT_EQ(readRows.at(0).at(1).toString(), QStringLiteral("002"));
     EXPECT_EQ(readRows.at(0).at(4).toInt(), 3);
+
+    RecordSet rs;
+    rs.setFields(readFields);
+    ASSERT_TRUE(rs.appendRow(readRows.at(0)));
+    EXPECT_EQ(rs.fieldIndex(QStringLiteral("D0107")), 0) << "the first column of a name answers";
+    EXPECT_EQ(rs.value(QStringLiteral("d0107")).toString(), QStringLiteral("001"));
 }
 
 TEST(RecordSetWriter, RefusesASetWithoutColumnsAndReportsAFailingDevice)
