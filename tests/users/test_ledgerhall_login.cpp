@@ -1,0 +1,127 @@
+#include "DataModuleFixture.h"
+#include "TestDatabase.h"
+
+#include "MD5_2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString err;
+};
+
+// The program copied into a folder of its own beside a statistics.ini for the database, with
+// messages on standard error and a private runtime folder for the single-instance lock.
+class Installation
+{
+public:
+    explicit Installation(const TestSettings &settings)
+    {
+        m_program = m_dir.filePath(QStringLiteral("Ledgerhall"));
+        const QString built = QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/Ledgerhall");
+        m_ready = QFile::copy(built, m_program) && !settings.write(m_dir).isEmpty() && m_runtime.isValid();
+        ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700);
+        CopyPictures(QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/Picture"), m_dir.filePath(QStringLiteral("Picture")));
+    }
+
+    bool ready() const { return m_ready; }
+
+    Outcome run(const QStringList &arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("MARROWFIELD_PROMPTER"), QStringLiteral("stderr"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(m_program, arguments);
+        Outcome o;
+        EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
+        o.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        o.err = QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+        return o;
+    }
+
+private:
+    // The main window loads its pictures from the program folder, when the build ships them.
+    static void CopyPictures(const QString &from, const QString &to)
+    {
+        const QDir source(from);
+        if (!source.exists())
+            return;
+        QDir().mkpath(to);
+        for (const QString &name : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(name), QDir(to).filePath(name));
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+    QString m_program;
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST(LedgerhallLogin, LogsInFromTheCommandLineOrEndsWithTheMessage)
+{
+    REQUIRE_TEST_DATABASE();
+    TestDatabase::Scratch scratch(QStringLiteral("lhlogin"));
+    ASSERT_TRUE(scratch.ok());
+    {
+        QSqlDatabase db = TestDatabase::open(QStringLiteral("lhlogin-users"), scratch.name());
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO PLATUSER (USERID, USERNAME, USERPWD, ORGCODE, USEFUL) "
+                                      "VALUES (?, ?, ?, '001.001', '0')"));
+        for (const auto &[userId, password] : {std::pair{"blank", ""}, std::pair{"spacey", "pw "}}) {
+            insert.addBindValue(QString::fromLatin1(userId));
+            insert.addBindValue(QString::fromLatin1(userId));
+            insert.addBindValue(TMd5Digest::DigestText(QString::fromLatin1(password)));
+            ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lhlogin-users"));
+    TestSettings settings;
+    settings.database = scratch.name();
+    Installation installation(settings);
+    ASSERT_TRUE(installation.ready());
+
+    const QString refused = QStringLiteral("提示: 用户名或密码不正确");
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        bool refusedMessage;
+    } cases[] = {
+        {{"admin", "admin"}, 0, false},
+        {{"ADMIN", "admin"}, 0, false},
+        {{"admin", "wrong"}, 1, true},
+        {{"zhangsan"}, 1, true},          // one argument: the password is empty
+        {{"blank"}, 0, false},            // ... which is this user's password
+        {{"spacey", "pw "}, 0, false},    // the password as typed, blank included
+        {{"spacey", "pw"}, 1, true},
+    };
+    for (const auto &c : cases) {
+        const Outcome o = installation.run(c.arguments);
+        const std::string label = c.arguments.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(o.exitCode, c.exitCode) << label << ": " << o.err.toStdString();
+        EXPECT_EQ(o.err.contains(refused), c.refusedMessage) << label << ": " << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains(QStringLiteral("窗口: 用户登录"))) << label; // never shown
+    }
+
+    // Without arguments the login window is what waits for the user.
+    const Outcome shown = installation.run({});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(shown.err.contains(QStringLiteral("窗口: 用户登录"))) << shown.err.toStdString();
+}
