@@ -182,3 +182,38 @@ TEST(QryXmlWriter, ValuesSurviveTheRoundTrip)
         EXPECT_EQ(reader.GetInfo(QStringLiteral("V%1").arg(i)), values.at(i));
     EXPECT_EQ(reader.GetInfo(QStringLiteral("v4")), QStringLiteral("? smile"));
 }
+
+// The text forms the receiving side turns back into SQL literals, as the ODBC driver delivers
+// each column type (booleans arrive as characters, fixed-width text keeps its padding).
+TEST_F(QryXmlWriterTest, ColumnTypesTakeTheirTextForms)
+{
+    REQUIRE_TEST_DATABASE();
+    QTemporaryDir dir;
+    {
+        TQryXml xml(true);
+        xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+        xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+        xml.AddOrg(QStringLiteral("001"), QStringLiteral("n"));
+        QSqlQuery query(QSqlDatabase::database(connection()));
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            "SELECT TIMESTAMP '2024-01-02 03:04:05', TIMESTAMP '2024-01-02 00:00:00.250',"
+            " DATE '1999-12-31', TIME '23:59:58', CAST(12.50 AS numeric(10,2)), CAST(3.25 AS float8),"
+            " -42, TRUE, CAST(NULL AS integer), CAST('  blanks  ' AS varchar(20)), CAST('党' AS char(3))")))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(xml.AddStructure(QStringLiteral("T"), query));
+        ASSERT_TRUE(xml.AddTable(QStringLiteral("T"), query));
+        ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml")));
+        ASSERT_TRUE(xml.SaveInfo());
+    }
+    TQryXml reader(false);
+    ASSERT_TRUE(reader.Open(dir.path()));
+    reader.SetOrgIndex(0);
+    ASSERT_TRUE(reader.OpenOrg(QStringLiteral("data.xml")));
+    ASSERT_TRUE(reader.OpenTable(QStringLiteral("t")));
+    QStringList values;
+    for (int i = 0; i < reader.FieldCount(); ++i)
+        values.append(reader.Fields(i)->AsString());
+    EXPECT_EQ(values, (QStringList{"2024-01-02 03:04:05", "2024-01-02 00:00:00.250", "1999-12-31",
+                                   "23:59:58", "12.5", "3.25", "-42", "1", "", "  blanks  ",
+                                   "党  "}));
+}
