@@ -393,7 +393,18 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
     if (!query.isActive())
         return d->queryNotOpen(query.lastError().text());
     const int columns = query.record().count();
-    bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
+    bool more = true; // on the first row already
+    if (query.at() == QSql::BeforeFirstRow) {
+        more = query.next();
+    } else if (query.at() != 0) {
+        // A forward-only query that was read past its first row cannot go back; writing its
+        // rest (or nothing) would lose rows without a word.
+        if (query.isForwardOnly()) {
+            d->error = QStringLiteral("查询已读过第一行，无法写出表%1的全部数据！").arg(table);
+            return false;
+        }
+        more = query.first();
+    }
     return d->appendRows(table, [&](QVariantList &values) {
         if (!more) {
             // A fetch that fails half-way must not pass for the end of the rows.

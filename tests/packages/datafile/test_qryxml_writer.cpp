@@ -105,7 +105,9 @@ TEST_F(QryXmlWriterTest, WritesThePackageFilesByteForByte)
     }
 }
 
-TEST_F(QryXmlWriterTest, ReportsAQueryThatIsNotOpen)
+// A query that failed, or a forward-only one already read past its first row, would give a
+// table with missing rows: the writer refuses it instead.
+TEST_F(QryXmlWriterTest, RefusesQueriesItCannotReadWhole)
 {
     REQUIRE_TEST_DATABASE();
     QSqlQuery failed(QSqlDatabase::database(connection()));
@@ -120,6 +122,38 @@ TEST_F(QryXmlWriterTest, ReportsAQueryThatIsNotOpen)
     EXPECT_FALSE(xml.AddStructure(QStringLiteral("A01"), failedAdo));
     EXPECT_FALSE(xml.AddTable(QStringLiteral("A01"), failedAdo));
     EXPECT_TRUE(xml.ErrorText().startsWith(QStringLiteral("查询未打开")));
+
+    // Rows already read: from the first row a forward-only query is written whole, from the
+    // second it is refused; a scrollable one goes back to its first row.
+    QTemporaryDir dir;
+    xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+    xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+    const QString series = QStringLiteral("SELECT n FROM generate_series(1, 3) AS n ORDER BY n");
+    struct Case
+    {
+        const char *name;
+        bool forwardOnly;
+        int alreadyRead;
+        bool written;
+    };
+    for (const Case &c : {Case{"forward-only, on the first row", true, 1, true},
+                          Case{"forward-only, past the first row", true, 2, false},
+                          Case{"forward-only, after the last row", true, 4, false},
+                          Case{"scrollable, after the last row", false, 4, true}}) {
+        SCOPED_TRACE(c.name);
+        QSqlQuery query(QSqlDatabase::database(connection()));
+        query.setForwardOnly(c.forwardOnly);
+        ASSERT_TRUE(query.exec(series));
+        for (int i = 0; i < c.alreadyRead; ++i)
+            query.next();
+        EXPECT_EQ(xml.AddTable(QStringLiteral("N"), query), c.written);
+    }
+    ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml")));
+    const QByteArray rows = "  <t n=\"N\">\r\n    <r>\r\n      <f>1</f>\r\n    </r>\r\n    <r>\r\n"
+                            "      <f>2</f>\r\n    </r>\r\n    <r>\r\n      <f>3</f>\r\n    </r>\r\n  </t>\r\n";
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("001/data.xml"))),
+              "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<root>\r\n" + rows + rows
+                  + "</root>\r\n");
 }
 
 // Saving into a place that cannot hold the folder fails with a message and writes nothing.
