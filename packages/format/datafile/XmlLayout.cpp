@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cstring>
-
 namespace XmlLayout {
 
 namespace {
@@ -42,8 +40,6 @@ public:
             m_failed = true;
         return !m_failed;
     }
-
-    bool failed() const { return m_failed; }
 
 private:
     static constexpr qsizetype kBlockChars = 64 * 1024;
