@@ -3,6 +3,7 @@
 #include "DataSetFilter.h"
 #include "RecordSetXml.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlError>
@@ -85,6 +86,21 @@ void RecordSet::clear()
     rebuildView();
 }
 
+namespace {
+
+// The filter compares dates as text; a timestamp takes part as "2001-02-03 04:05:06", which
+// orders like the time and equals a literal written that way.
+QVariant filterValue(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QDateTime || value.isNull())
+        return value;
+    const QDateTime dt = value.toDateTime();
+    return QVariant(dt.toString(dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+} // namespace
+
 void RecordSet::rebuildView()
 {
     m_view.clear();
@@ -96,7 +112,7 @@ void RecordSet::rebuildView()
                 const int index = fieldIndex(name);
                 if (index < 0)
                     return std::nullopt;
-                return row.at(index);
+                return filterValue(row.at(index));
             });
             if (!pass)
                 continue;

@@ -13,11 +13,11 @@ class QIODevice;
 class QSqlQuery;
 class DataSetFilter;
 
-// A client-side data set: named, typed columns and rows of values (a QVariant without value
-// is NULL; an empty text is a value),
-// with a current row, editing, a filter in the syntax of ADO's Filter property, and the
-// record-set file of ADO's XML persistence format (RecordSetXml.h) as its file form. Packages
-// carry tables in it; the receiving side loads the file and walks its rows.
+// A client-side data set: named, typed columns and rows of values, with a current row,
+// editing, a filter in the syntax of ADO's Filter property, and the record-set file of ADO's
+// XML persistence format (RecordSetXml.h) as its file form. Packages carry tables in it; the
+// receiving side loads the file and walks its rows. A QVariant without value is NULL; an
+// empty text is a value. Each column holds its values in one form (FieldKind).
 //
 // The filter decides which rows are seen: rowCount(), the row walk, value(row, ...) and
 // saving all see only the rows that pass it. A row appended while a filter is set stays

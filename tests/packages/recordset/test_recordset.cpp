@@ -15,12 +15,16 @@ RecordSet codes()
                   RecordSetField::make(QStringLiteral("CODE_ABR2"), FieldType::VarWChar, 60),
                   RecordSetField::make(QStringLiteral("CODE_SPELLING"), FieldType::VarWChar, 100),
                   RecordSetField::make(QStringLiteral("NUM"), FieldType::Numeric),
-                  RecordSetField::make(QStringLiteral("NOTE"), FieldType::VarWChar, 10)});
+                  RecordSetField::make(QStringLiteral("NOTE"), FieldType::VarWChar, 10),
+                  RecordSetField::make(QStringLiteral("SINCE"), FieldType::DBTimeStamp)});
     const QList<QList<QVariant>> rows = {
-        {1, QStringLiteral("001"), QStringLiteral("党委"), QStringLiteral("DW"), 10, QVariant()},
-        {2, QStringLiteral("001.012"), QStringLiteral("第一支部"), QStringLiteral("DYZB"), QStringLiteral("2.5"), QStringLiteral("x")},
-        {3, QStringLiteral("002"), QStringLiteral("O'Brien"), QStringLiteral("OB"), QVariant(), QStringLiteral("")},
-        {4, QStringLiteral("003"), QStringLiteral("机关_1"), QStringLiteral("JG1"), -7, QStringLiteral("y")},
+        {1, QStringLiteral("001"), QStringLiteral("党委"), QStringLiteral("DW"), 10, QVariant(),
+         QStringLiteral("2001-02-03 04:05:06")},
+        {2, QStringLiteral("001.012"), QStringLiteral("第一支部"), QStringLiteral("DYZB"), QStringLiteral("2.5"), QStringLiteral("x"),
+         QStringLiteral("2013-03-01 00:00:00.5")},
+        {3, QStringLiteral("002"), QStringLiteral("O'Brien"), QStringLiteral("OB"), QVariant(), QStringLiteral(""), QVariant()},
+        {4, QStringLiteral("003"), QStringLiteral("机关_1"), QStringLiteral("JG1"), -7, QStringLiteral("y"),
+         QStringLiteral("1999-12-31 23:59:59")},
     };
     for (const QList<QVariant> &row : rows)
         EXPECT_TRUE(rs.appendRow(row)) << qPrintable(rs.errorString());
@@ -154,6 +158,9 @@ TEST(RecordSet, FilterShowsTheRowsThatMatch)
         {"NOTE = ''", {3}},
         {"(ID = 1 OR ID = 3) AND CODE <> '001'", {3}},
         {"[CODE] = '003'", {4}},
+        {"SINCE >= #2001-02-03#", {1, 2}},
+        {"SINCE = '2001-02-03 04:05:06'", {1}},
+        {"SINCE < '2001-01-01' OR SINCE = NULL", {3, 4}},
         {"MISSING = 1", {}},
     };
     RecordSet rs = codes();
