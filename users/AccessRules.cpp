@@ -31,3 +31,11 @@ bool TAccessRules::CheckServerMachine(const QString &currentServer, const QStrin
     prompter.ShowInfo(kServerOnlyMessage);
     return false;
 }
+
+bool TAccessRules::Check(bool administratorOnly, bool serverMachineOnly, const QString &userLog,
+                         const QString &currentServer, const QString &localIp, IPrompter &prompter)
+{
+    if (administratorOnly && !CheckAdministrator(userLog, prompter))
+        return false;
+    return !serverMachineOnly || CheckServerMachine(currentServer, localIp, prompter);
+}

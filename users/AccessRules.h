@@ -25,4 +25,8 @@ public:
     static bool CheckAdministrator(const QString &userLog, IPrompter &prompter);
     static bool CheckServerMachine(const QString &currentServer, const QString &localIp,
                                    IPrompter &prompter);
+    // Both, as a command that needs them asks: the administrator first, then the machine.
+    // Only the first refusal is said.
+    static bool Check(bool administratorOnly, bool serverMachineOnly, const QString &userLog,
+                      const QString &currentServer, const QString &localIp, IPrompter &prompter);
 };

@@ -4,6 +4,19 @@
 
 #include <functional>
 
+// What a command needs before it runs. Every command that acts on the database needs a login
+// (global option --user NAME; the password from MARROWFIELD_PASSWORD or a prompt without
+// echo); the main window's two rules may be added on top: the administrator only, and the
+// database server on this machine only. By then the data module, TSystemInfo's user and the
+// login values exist (LoginValues.h), as they do behind the main window.
+enum class CliGate : unsigned {
+    None = 0,          // no database, or only checking the settings (check-connection)
+    Login = 1,
+    Administrator = 3, // a login as "admin"
+    ServerMachine = 5, // a login on the database server's machine
+    AdministratorOnServer = 7,
+};
+
 // One sub-command of ledgerhall-cli. 'run' gets the arguments after the command name and
 // answers the process exit code.
 struct CliCommand
@@ -11,6 +24,7 @@ struct CliCommand
     const char *name;
     const char *usage;
     std::function<int(const QStringList &args)> run;
+    CliGate gate = CliGate::None;
 };
 
 // Exit codes shared by every command.
@@ -26,6 +40,7 @@ QList<CliCommand> connectionCommands();
 QList<CliCommand> digestCommands();
 QList<CliCommand> archiveCommands();
 QList<CliCommand> recordSetCommands();
+QList<CliCommand> loginCommands();
 
 // One line of standard input without its line end (UTF-8), for texts such as passwords that
 // must not appear on a command line.

@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "CliLogin.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,13 +16,16 @@ QList<CliCommand> allCommands()
     commands += digestCommands();
     commands += archiveCommands();
     commands += recordSetCommands();
+    commands += loginCommands();
     return commands;
 }
 
 void printUsage(const QList<CliCommand> &commands)
 {
     QTextStream err(stderr);
-    err << "usage: ledgerhall-cli COMMAND [ARGS]\n\ncommands:\n";
+    err << "usage: ledgerhall-cli [--user NAME] [--ini PATH] COMMAND [ARGS]\n\n"
+           "Commands that act on the database log in as NAME (the password from\n"
+           "MARROWFIELD_PASSWORD or a prompt) and follow the system tools' rules.\n\ncommands:\n";
     for (const CliCommand &c : commands)
         err << "  " << c.name << ' ' << c.usage << '\n';
 }
@@ -38,10 +42,29 @@ int main(int argc, char *argv[])
         printUsage(commands);
         return args.isEmpty() ? CliExit::Usage : CliExit::Ok;
     }
+    CliGlobalOptions options;
+    QString optionError;
+    if (!TakeGlobalOptions(args, options, optionError) || args.isEmpty()) {
+        std::fprintf(stderr, "ledgerhall-cli: %s\n",
+                     qUtf8Printable(optionError.isEmpty() ? QStringLiteral("no command") : optionError));
+        printUsage(commands);
+        return CliExit::Usage;
+    }
     const QString name = args.takeFirst();
     for (const CliCommand &c : commands) {
-        if (name == QLatin1String(c.name))
+        if (name != QLatin1String(c.name))
+            continue;
+        if (c.gate == CliGate::None) {
+            if (options.any) {
+                std::fprintf(stderr, "ledgerhall-cli: '%s' takes no login or global settings\n",
+                             c.name);
+                return CliExit::Usage;
+            }
             return c.run(args);
+        }
+        CliSession session;
+        const int opened = session.Open(c.gate, options);
+        return opened == CliExit::Ok ? c.run(args) : opened;
     }
     std::fprintf(stderr, "ledgerhall-cli: unknown command '%s'\n", qUtf8Printable(name));
     printUsage(commands);

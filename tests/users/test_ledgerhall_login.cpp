@@ -125,3 +125,64 @@ TEST(LedgerhallLogin, LogsInFromTheCommandLineOrEndsWithTheMessage)
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.err.contains(QStringLiteral("窗口: 用户登录"))) << shown.err.toStdString();
 }
+
+TEST(LedgerhallCli, LogsInAsTheSystemToolsDoWithoutAPasswordOnTheCommandLine)
+{
+    REQUIRE_TEST_DATABASE();
+    QTemporaryDir dir;
+    const QString ini = TestSettings().write(dir);
+    ASSERT_FALSE(ini.isEmpty());
+
+    const struct
+    {
+        const char *label;
+        QStringList arguments;
+        const char *environmentPassword; // null: none, the password comes from the input
+        QByteArray input;
+        int exitCode;
+        QStringList out;
+        QString err;
+    } cases[] = {
+        {"administrator", {"--user", "ADMIN", "whoami"}, "admin", {}, 0,
+         {"LoginUserId=admin", "LoginOrgCode=001", "LoginOrgName=中共青石县委员会", "administrator=yes",
+          "serverMachine=yes"}, {}},
+        {"ordinary user from the input", {"--user", "zhangsan", "whoami"}, nullptr, "123456\n", 0,
+         {"LoginUserId=zhangsan", "LoginOrgCode=001.002", "LoginParentOrg=001", "administrator=no"}, {}},
+        {"wrong password", {"--user", "admin", "whoami"}, "Wrong-4711", {}, 1, {}, "提示: 用户名或密码不正确"},
+        {"empty password", {"--user", "admin", "whoami"}, "", {}, 1, {}, "提示: 用户名或密码不正确"},
+        {"no login", {"whoami"}, "admin", {}, 2, {}, "needs a login"},
+        {"option without value", {"--user"}, "admin", {}, 2, {}, "--user needs a value"},
+        {"check-connection stays login-free", {"--user", "admin", "check-connection"}, "admin", {}, 2,
+         {}, "takes no login"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("MARROWFIELD_PASSWORD"));
+        if (c.environmentPassword)
+            env.insert(QStringLiteral("MARROWFIELD_PASSWORD"), QString::fromUtf8(c.environmentPassword));
+        process.setProcessEnvironment(env);
+        QStringList arguments = c.arguments;
+        if (arguments.size() > 1)
+            arguments = QStringList{QStringLiteral("--ini"), ini} + arguments;
+        process.start(QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/ledgerhall-cli"), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(c.input);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+        for (const QString &line : c.out) {
+            EXPECT_TRUE(out.split(QLatin1Char('\n')).contains(line)) << line.toStdString() << " in\n"
+                                                                     << out.toStdString();
+        }
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        // (A refused password is no part of what the program says; "admin" is also a name.)
+        if (c.exitCode == 1 && c.environmentPassword && *c.environmentPassword) {
+            EXPECT_FALSE(QString(out + err).contains(QString::fromUtf8(c.environmentPassword)));
+        }
+        EXPECT_FALSE(out.contains(QStringLiteral("21232f297a57a5a743894a0e4a801fc3"))); // no digest either
+    }
+}

@@ -222,6 +222,34 @@ TEST(AccessRules, AdministratorAndServerMachine)
     EXPECT_FALSE(TAccessRules::CheckServerMachine(QStringLiteral("(local)"), QStringLiteral("10.0.0.1"), prompter));
     EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("当前模块只有管理员可以进行维护"),
                                              QStringLiteral("当前操作必须在服务器端操作")}));
+
+    // Both rules at once: the administrator is asked for first, and one refusal is said once.
+    struct GateCase
+    {
+        bool administratorOnly;
+        bool serverOnly;
+        QString userLog;
+        QString server;
+        bool allowed;
+        QStringList said;
+    };
+    const QString admin = QStringLiteral("当前模块只有管理员可以进行维护");
+    const QString server = QStringLiteral("当前操作必须在服务器端操作");
+    const GateCase gates[] = {
+        {false, false, "zhangsan", "(local)", true, {}},
+        {true, false, "zhangsan", "127.0.0.1", false, {admin}},
+        {false, true, "zhangsan", "(local)", false, {server}},
+        {true, true, "zhangsan", "(local)", false, {admin}},
+        {true, true, "admin", "(local)", false, {server}},
+        {true, true, "admin", "10.0.0.1", true, {}},
+    };
+    for (const GateCase &c : gates) {
+        RecordingPrompter said;
+        EXPECT_EQ(TAccessRules::Check(c.administratorOnly, c.serverOnly, c.userLog, c.server,
+                                      QStringLiteral("10.0.0.1"), said),
+                  c.allowed);
+        EXPECT_EQ(said.texts(), c.said);
+    }
 }
 
 TEST(VersionTypeOnShow, EveryKindButSingleBecomesANetworkClient)

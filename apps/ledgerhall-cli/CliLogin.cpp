@@ -1,0 +1,159 @@
+// The login of the command-line companion: the same user table, the same rules as the
+// system tools, and a password that never appears on a command line.
+
+#include "CliLogin.h"
+
+#include "AccessRules.h"
+#include "LoginStructure.h"
+#include "UserLogin.h"
+
+#include "ConsolePrompter.h"
+#include "DatabaseError.h"
+#include "QueryHelpers.h"
+#include "uDMMain.h"
+#include "uPublic.h"
+#include "uSystemInfo.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char kPasswordVariable[] = "MARROWFIELD_PASSWORD";
+
+// The terminal's settings while echo is off, for the signal handler that puts them back when
+// the user breaks off at the prompt.
+struct termios g_savedTerminal {};
+volatile std::sig_atomic_t g_echoOff = 0;
+
+extern "C" void RestoreEchoAndDie(int signalNumber)
+{
+    if (g_echoOff)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+QString ReadLineWithoutEcho()
+{
+    if (::tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return readInputLine();
+    struct termios quiet = g_savedTerminal;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    const auto oldInt = std::signal(SIGINT, RestoreEchoAndDie);
+    const auto oldTerm = std::signal(SIGTERM, RestoreEchoAndDie);
+    const auto oldHup = std::signal(SIGHUP, RestoreEchoAndDie);
+    g_echoOff = 1;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    const QString line = readInputLine();
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    g_echoOff = 0;
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    std::signal(SIGHUP, oldHup);
+    return line;
+}
+
+} // namespace
+
+bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &error)
+{
+    bool userGiven = false;
+    bool iniGiven = false;
+    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))
+           && args.front() != QLatin1String("--help")) {
+        const QString option = args.takeFirst();
+        bool *given = nullptr;
+        QString *value = nullptr;
+        if (option == QLatin1String("--user")) {
+            given = &userGiven;
+            value = &options.user;
+        } else if (option == QLatin1String("--ini")) {
+            given = &iniGiven;
+            value = &options.iniPath;
+        } else {
+            error = QStringLiteral("unknown option '%1'").arg(option);
+            return false;
+        }
+        if (*given) {
+            error = QStringLiteral("%1 given twice").arg(option);
+            return false;
+        }
+        if (args.isEmpty() || args.front().isEmpty()) {
+            error = QStringLiteral("%1 needs a value").arg(option);
+            return false;
+        }
+        *given = true;
+        *value = args.takeFirst();
+        options.any = true;
+    }
+    return true;
+}
+
+QString ReadLoginPassword(const QString &user)
+{
+    if (qEnvironmentVariableIsSet(kPasswordVariable)) {
+        const QString password = qEnvironmentVariable(kPasswordVariable);
+        qunsetenv(kPasswordVariable);
+        return password;
+    }
+    if (!::isatty(STDIN_FILENO))
+        return readInputLine();
+    const QByteArray prompt = QStringLiteral("password for %1: ").arg(user).toUtf8();
+    std::fwrite(prompt.constData(), 1, static_cast<size_t>(prompt.size()), stderr);
+    std::fflush(stderr);
+    return ReadLineWithoutEcho();
+}
+
+CliSession::CliSession()
+    : m_prompter(std::make_unique<ConsolePrompter>())
+{
+}
+
+CliSession::~CliSession()
+{
+    // In the order the system tools end: the model, the run's record, then the connection.
+    ResetLoginStructure();
+    m_systemInfo.reset();
+    m_dataModule.reset();
+}
+
+int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
+{
+    if (options.user.isEmpty()) {
+        std::fprintf(stderr, "this command needs a login: --user NAME before the command "
+                             "(the password from %s or the prompt)\n",
+                     kPasswordVariable);
+        return CliExit::Usage;
+    }
+    const QString password = ReadLoginPassword(options.user);
+
+    m_systemInfo = std::make_unique<TSystemInfo>();
+    TDMComPty::Profile profile = TDMComPty::SystemToolsProfile();
+    profile.iniPath = options.iniPath;
+    m_dataModule = std::make_unique<TDMComPty>(*m_prompter, TDMComPty::ProgressFactory{}, profile);
+    if (!m_dataModule->connected())
+        return CliExit::Failed; // the data module has said so
+
+    TUser &user = m_systemInfo->User;
+    try {
+        TUserLogin login(m_dataModule->ADOConParty(), user, *m_prompter);
+        if (!login.Login(options.user, password))
+            return CliExit::Failed; // "用户名或密码不正确" has been printed
+    } catch (const DatabaseError &error) {
+        m_prompter->ShowText(error.text());
+        return CliExit::Failed;
+    }
+
+    const auto bits = static_cast<unsigned>(gate);
+    const bool administratorOnly = (bits & 2U) != 0;
+    const bool serverMachineOnly = (bits & 4U) != 0;
+    return TAccessRules::Check(administratorOnly, serverMachineOnly, user.UserLog, CurrentServer,
+                               LocalIP, *m_prompter)
+        ? CliExit::Ok
+        : CliExit::Failed;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CliCommand.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ConsolePrompter;
+class TDMComPty;
+class TSystemInfo;
+
+// The options that go in front of the command name.
+struct CliGlobalOptions
+{
+    QString user;    // --user NAME: who logs in
+    QString iniPath; // --ini PATH: the settings; empty for statistics.ini beside the program
+    bool any = false;
+};
+
+// Takes the global options off the front of the arguments. Answers false, with the reason,
+// for an option without its value, a repeated or unknown one.
+bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &error);
+
+// The password of the login: MARROWFIELD_PASSWORD when it is set (then removed from the
+// environment, so programs we start do not inherit it), otherwise one line from standard
+// input, read without echo when the input is a terminal. Never from the command line.
+QString ReadLoginPassword(const QString &user);
+
+// What a command that logs in runs inside: connected as the system tools connect, logged in
+// as they log in, with the rules of the main window applied. Open() answers the exit code:
+// CliExit::Ok once everything holds; otherwise the reason has been printed.
+class CliSession
+{
+public:
+    CliSession();
+    ~CliSession();
+    CliSession(const CliSession &) = delete;
+    CliSession &operator=(const CliSession &) = delete;
+
+    int Open(CliGate gate, const CliGlobalOptions &options);
+
+private:
+    std::unique_ptr<ConsolePrompter> m_prompter;
+    std::unique_ptr<TSystemInfo> m_systemInfo;
+    std::unique_ptr<TDMComPty> m_dataModule;
+};

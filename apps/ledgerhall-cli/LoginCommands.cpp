@@ -1,0 +1,49 @@
+// Commands about the login itself.
+
+#include "CliCommand.h"
+
+#include "AccessRules.h"
+#include "LoginValues.h"
+
+#include "uPublic.h"
+#include "uSystemInfo.h"
+
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString &text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+}
+
+// Who the login made us, as the windows see it; the stored password digest stays out.
+int whoami(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        std::fprintf(stderr, "usage: --user NAME whoami\n");
+        return CliExit::Usage;
+    }
+    const TSystemInfo *info = TSystemInfo::instance();
+    const QString userLog = info ? info->User.UserLog : QString();
+    const auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
+    printLine(QStringLiteral("LoginUserId=") + LoginUserId);
+    printLine(QStringLiteral("LoginUserName=") + LoginUserName);
+    printLine(QStringLiteral("LoginOrgCode=") + LoginOrgCode);
+    printLine(QStringLiteral("LoginOrgName=") + LoginOrgName);
+    printLine(QStringLiteral("LoginParentOrg=") + LoginParentOrg);
+    printLine(QStringLiteral("administrator=") + yesNo(TAccessRules::IsAdministrator(userLog)));
+    printLine(QStringLiteral("serverMachine=") + yesNo(TAccessRules::IsServerMachine(CurrentServer, LocalIP)));
+    std::fflush(stdout);
+    return CliExit::Ok;
+}
+
+} // namespace
+
+QList<CliCommand> loginCommands()
+{
+    return {
+        {"whoami", "(with --user NAME: the login values of that user)", whoami, CliGate::Login},
+    };
+}
