@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <limits>
 
@@ -80,6 +81,24 @@ TEST(RecordSetWriter, WritesRowsAsAdoSpellsThem)
     EXPECT_TRUE(RecordSetXml::toBytes(rs.fields(), rowsOf(rs))
                     .contains("\t<z:row ID='3' c1='space|row=3|phase=0' c2='edge|row=3|phase=0' c3='tab|row=3|phase=0' "
                               "c4='lf|row=3|phase=0'\r\n\t\t c5='cr|row=3|phase=0'/>\r\n"));
+}
+
+TEST(RecordSetWriter, OutputWithoutControlCharactersIsWellFormedXml)
+{
+    // Files of ordinary text must satisfy any XML parser, namespaces included.
+    RecordSet rs;
+    ASSERT_TRUE(rs.loadXml(fixturePath("all_supported_types.xml")));
+    const QByteArray bytes = RecordSetXml::toBytes(rs.fields(), rowsOf(rs));
+    QXmlStreamReader xml(bytes);
+    int rows = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.namespaceUri() == QLatin1String("#RowsetSchema")
+            && xml.name() == QLatin1String("row"))
+            ++rows;
+    }
+    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString()) << " at line " << xml.lineNumber();
+    EXPECT_EQ(rows, 4);
 }
 
 RecordSetField field(const char *name, FieldType type, qint64 maxLength = 0)
