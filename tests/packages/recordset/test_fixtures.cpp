@@ -154,6 +154,11 @@ std::vector<FixtureCase> cases()
     };
 }
 
+void PrintTo(const FixtureCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
 class AdoFixture : public testing::TestWithParam<FixtureCase>
 {
 };
