@@ -12,7 +12,7 @@ namespace RecordSetXml {
 namespace {
 
 // Larger files are refused rather than read into memory whole.
-constexpr qint64 MaxFileSize = qint64(1) << 30;
+constexpr qint64 MaxFileSize = qint64(512) << 20;
 
 enum class Ns { None, Schema, DataType, Rowset, Row, Other };
 
