@@ -9,9 +9,11 @@ seconds=${FUZZ_SECONDS:-60}
 # Presets are read from the current folder, for configuring and for building alike.
 cd "$root"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
 list="$root/build/fuzz/fuzz/fuzzers.txt"
 [ -s "$list" ] || { echo "fuzz: no fuzzers"; exit 0; }
+# Only the fuzzers and what they link: the programs are built and tested by test.sh.
+mapfile -t targets < <(grep -v '^$' "$list")
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
 status=0
 while read -r name; do
     [ -n "$name" ] || continue
