@@ -90,6 +90,7 @@ public:
     bool Eof() const;
     void Next();
     int FieldCount() const;
+    // The fields belong to the open table: they are freed by the next OpenTable, AddOrg or Open.
     TXmlField *Fields(int index) const;            // nullptr outside the range
     TXmlField *FieldByName(const QString &name) const; // nullptr when absent
 
