@@ -84,7 +84,8 @@ public:
     int TableCount() const;
     QString TableName(int index) const;
     // Makes a table of <stru> current and builds its field list; a table the data file lacks
-    // opens with no rows.
+    // opens with no rows. A table <stru> lacks gives false and leaves no table current, so no
+    // rows of the previous table can be mistaken for its rows.
     bool OpenTable(const QString &table);
     void First();
     bool Eof() const;
