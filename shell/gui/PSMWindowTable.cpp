@@ -1,0 +1,11 @@
+#include "PSMWindowRegistry.h"
+
+// One line per window of the system tools that exists in this build, for example
+//     registry.RegisterWindow(QStringLiteral("TfrmDBBackup"),
+//                             [](QWidget *owner, const TPSMRequest &) { return new TfrmDBBackup(owner); });
+// with its header included above and its window library linked in shell/gui/CMakeLists.txt.
+// The buttons of windows not listed here stay hidden.
+void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
+{
+    (void)registry;
+}
