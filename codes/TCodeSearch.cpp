@@ -1,0 +1,111 @@
+#include "TCodeSearch.h"
+
+#include "AdoQuery.h"
+
+namespace {
+
+QString Fold(const QString &text)
+{
+    return text.toCaseFolded();
+}
+
+} // namespace
+
+void TCodeSearch::Load(TAdoQuery &codeQuery)
+{
+    m_rows.clear();
+    m_keys.clear();
+    m_generation = codeQuery.generation();
+    if (codeQuery.active()) {
+        const int code = codeQuery.fieldIndex(QStringLiteral("CODE"));
+        const int supCode = codeQuery.fieldIndex(QStringLiteral("SUP_CODE"));
+        const int name = codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
+        const int spelling = codeQuery.fieldIndex(QStringLiteral("CODE_SPELLING"));
+        const int leaf = codeQuery.fieldIndex(QStringLiteral("CODE_LEAF"));
+        auto text = [&](int field) {
+            return field < 0 ? QString() : codeQuery.value(field).toString();
+        };
+        const bool wasFiltered = codeQuery.filtered();
+        if (wasFiltered)
+            codeQuery.setFiltered(false);
+        m_rows.reserve(codeQuery.recordCount());
+        m_keys.reserve(codeQuery.recordCount());
+        for (codeQuery.first(); !codeQuery.eof(); codeQuery.next()) {
+            TCodeRow row{text(code), text(supCode), text(name), text(spelling), text(leaf)};
+            m_keys.append({Fold(row.Code), Fold(row.Name), Fold(row.Spelling)});
+            m_rows.append(std::move(row));
+        }
+        if (wasFiltered)
+            codeQuery.setFiltered(true);
+        else
+            codeQuery.first();
+    }
+    m_matches.clear();
+    m_text.clear();
+    m_foldedText.clear();
+    m_filtered = false;
+}
+
+void TCodeSearch::SetText(const QString &text)
+{
+    const QString folded = Fold(text.trimmed());
+    if (folded.isEmpty()) {
+        m_text.clear();
+        m_foldedText.clear();
+        m_matches.clear();
+        m_filtered = false;
+        return;
+    }
+    // Typing one more character can only narrow the matches: search those alone.
+    const bool narrowing = m_filtered && folded.contains(m_foldedText);
+    QList<int> candidates;
+    if (narrowing) {
+        candidates = m_matches;
+    } else {
+        candidates.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i)
+            candidates.append(i);
+    }
+    QList<int> matches;
+    for (int i : candidates) {
+        const Keys &keys = m_keys.at(i);
+        if (keys.code.contains(folded) || keys.name.contains(folded)
+            || keys.spelling.contains(folded))
+            matches.append(i);
+    }
+    m_matches = std::move(matches);
+    m_text = text;
+    m_foldedText = folded;
+    m_filtered = true;
+}
+
+QList<int> TCodeSearch::Shown() const
+{
+    if (m_filtered)
+        return m_matches;
+    QList<int> all;
+    all.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        all.append(i);
+    return all;
+}
+
+int TCodeSearch::ShownCount() const
+{
+    return m_filtered ? static_cast<int>(m_matches.size()) : static_cast<int>(m_rows.size());
+}
+
+const TCodeRow *TCodeSearch::ShownRow(int place) const
+{
+    if (place < 0 || place >= ShownCount())
+        return nullptr;
+    return &m_rows.at(m_filtered ? m_matches.at(place) : place);
+}
+
+TSelection TCodeSearch::SelectionAt(int place) const
+{
+    const TCodeRow *row = ShownRow(place);
+    if (!row)
+        return {};
+    return {row->Code, row->Name, row->IsGroup()};
+}

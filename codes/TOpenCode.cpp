@@ -1,0 +1,155 @@
+#include "TOpenCode.h"
+
+#include "AdoQuery.h"
+
+#include <algorithm>
+
+namespace {
+
+// The query's rows in order, whatever client filter is on; the filter is put back afterwards.
+template <typename Visit>
+void ForEachRow(TAdoQuery &query, Visit visit)
+{
+    const bool wasFiltered = query.filtered();
+    if (wasFiltered)
+        query.setFiltered(false);
+    for (query.first(); !query.eof(); query.next())
+        visit(query);
+    if (wasFiltered)
+        query.setFiltered(true);
+    else
+        query.first();
+}
+
+QString Text(const TAdoQuery &query, int field)
+{
+    return field < 0 ? QString() : query.value(field).toString();
+}
+
+} // namespace
+
+void TOpenCode::Rebuild(TAdoQuery &codeQuery)
+{
+    m_topNodes.clear();
+    m_byCode.clear();
+    m_nodes.clear();
+
+    if (codeQuery.active()) {
+        const int code = codeQuery.fieldIndex(QStringLiteral("CODE"));
+        const int supCode = codeQuery.fieldIndex(QStringLiteral("SUP_CODE"));
+        const int abr2 = codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
+        const int leaf = codeQuery.fieldIndex(QStringLiteral("CODE_LEAF"));
+        m_nodes.reserve(static_cast<size_t>(codeQuery.recordCount()));
+        ForEachRow(codeQuery, [&](const TAdoQuery &row) {
+            auto node = std::make_unique<TNodeInfos>();
+            node->Code = Text(row, code);
+            node->SupCode = Text(row, supCode);
+            node->CodeAbr2 = Text(row, abr2);
+            node->CodeLeaf = Text(row, leaf);
+            // Codes may repeat in a filtered or damaged set; look-ups find the first.
+            if (!m_byCode.contains(node->Code))
+                m_byCode.insert(node->Code, node.get());
+            m_nodes.push_back(std::move(node));
+        });
+    }
+
+    // Linking happens after loading so that a child read before its parent still finds it.
+    // The last child of each node is tracked so appending keeps the query order cheaply.
+    QHash<TNodeInfos *, TNodeInfos *> lastChild;
+    lastChild.reserve(static_cast<qsizetype>(m_nodes.size()));
+    for (const auto &owned : m_nodes) {
+        TNodeInfos *node = owned.get();
+        TNodeInfos *parent = node->SupCode.isEmpty() ? nullptr : m_byCode.value(node->SupCode);
+        // A code naming itself as its parent would make a cycle; treat it as a top node.
+        if (parent == node)
+            parent = nullptr;
+        if (!parent) {
+            m_topNodes.append(node);
+            continue;
+        }
+        node->Parent = parent;
+        TNodeInfos *&last = lastChild[parent];
+        if (last)
+            last->NextSibling = node;
+        else
+            parent->FirstChild = node;
+        last = node;
+    }
+
+    Notify();
+}
+
+TNodeInfos *TOpenCode::Node(const QString &code) const
+{
+    return m_byCode.value(code);
+}
+
+void TOpenCode::FillView(ICodeTreeView &view)
+{
+    m_lastView = &view;
+    view.BeginUpdate();
+    view.Clear();
+    const bool expandSingleTop = m_topNodes.size() == 1;
+    // Depth first without recursion: deep sets (or a damaged one) cannot exhaust the stack.
+    // Each top node's subtree is walked through FirstChild / NextSibling links, which only
+    // descend, so a cycle in the parent codes cannot loop here.
+    for (TNodeInfos *top : m_topNodes) {
+        view.AddNode(*top, nullptr, expandSingleTop);
+        std::vector<TNodeInfos *> pending;
+        for (TNodeInfos *child = top->FirstChild; child; child = child->NextSibling)
+            pending.push_back(child);
+        std::reverse(pending.begin(), pending.end());
+        while (!pending.empty()) {
+            TNodeInfos *node = pending.back();
+            pending.pop_back();
+            view.AddNode(*node, node->Parent, false);
+            const size_t mark = pending.size();
+            for (TNodeInfos *child = node->FirstChild; child; child = child->NextSibling)
+                pending.push_back(child);
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+        }
+    }
+    view.EndUpdate();
+}
+
+void TOpenCode::BindTree(ICodeTreeView &view, ICodeSetObserver &owner)
+{
+    FillView(view);
+    auto found = std::find_if(m_observers.begin(), m_observers.end(),
+                              [&](const Binding &b) { return b.owner == &owner; });
+    if (found == m_observers.end())
+        m_observers.push_back({&owner, &view});
+    else
+        found->view = &view;
+}
+
+void TOpenCode::Unbind(ICodeSetObserver &owner)
+{
+    auto found = std::find_if(m_observers.begin(), m_observers.end(),
+                              [&](const Binding &b) { return b.owner == &owner; });
+    if (found == m_observers.end())
+        return;
+    ICodeTreeView *view = found->view;
+    m_observers.erase(found);
+    const bool viewStillBound = std::any_of(m_observers.begin(), m_observers.end(),
+                                            [&](const Binding &b) { return b.view == view; });
+    if (m_lastView == view && !viewStillBound)
+        m_lastView = nullptr;
+}
+
+bool TOpenCode::IsBound(const ICodeSetObserver &owner) const
+{
+    return std::any_of(m_observers.begin(), m_observers.end(),
+                       [&](const Binding &b) { return b.owner == &owner; });
+}
+
+void TOpenCode::Notify()
+{
+    // An owner may unbind (or another bind) while being told; work on a copy and skip owners
+    // that left meanwhile, so nobody is called after unbinding.
+    const std::vector<Binding> snapshot = m_observers;
+    for (const Binding &binding : snapshot) {
+        if (IsBound(*binding.owner))
+            binding.owner->CodeSetReloaded(*this);
+    }
+}

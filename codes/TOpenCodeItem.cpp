@@ -1,0 +1,133 @@
+#include "TOpenCodeItem.h"
+
+#include "DatabaseError.h"
+
+namespace {
+
+const QString kOrganisationTable = QStringLiteral("D01");
+
+QString CodeSql(const QString &table, const QString &filter)
+{
+    return QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
+           + table + QStringLiteral(" WHERE INVALID = 1 ") + filter
+           + QStringLiteral(" ORDER BY ININO ");
+}
+
+// Organisations cut off from the tree (a parent code that names no organisation) are left out
+// with everything below them. "Below" means the code itself or the code followed by a dot, so
+// an orphan never takes a sibling that merely shares its leading characters.
+QString OrganisationSql(const QString &filter)
+{
+    return QStringLiteral(
+               " SELECT D01.D0107 AS CODE, D01.D0127 AS SUP_CODE, D01.D0101 AS CODE_ABR2, "
+               " '' AS CODE_SPELLING, D01.D0121 AS CODE_LEAF FROM D01 "
+               " LEFT JOIN( SELECT SON.D0107 FROM D01 SON "
+               " LEFT JOIN D01 PAR ON SON.D0127 = PAR.D0107 "
+               " WHERE PAR.D0107 IS NULL AND ISNULL(SON.D0127, '') <> '' "
+               " ) E ON (D01.D0107 = E.D0107 OR LEFT(D01.D0107, LENGTH(E.D0107) + 1) = E.D0107 || '.') "
+               " WHERE E.D0107 IS NULL ")
+           + filter + QStringLiteral(" ORDER BY D01.D0107 ");
+}
+
+QString FrequenceSql(const QString &table, bool organisation)
+{
+    return QStringLiteral(" SELECT A.CODE, A.CODENAME FROM CODE_FREQUENCE A, ") + table
+           + QStringLiteral(" B  WHERE A.CODE = ")
+           + (organisation ? QStringLiteral("B.D0107") : QStringLiteral("B.CODE"))
+           + QStringLiteral(" AND A.TABLENAME = :TABLENAME AND A.DEMANDS = :DEMANDS"
+                            " ORDER BY A.IPOSITION ");
+}
+
+void OpenOrThrow(TAdoQuery &query, const QString &what)
+{
+    query.setFiltered(false);
+    query.close();
+    if (!query.open())
+        throw DatabaseError(what + QStringLiteral(": ") + query.lastError());
+}
+
+} // namespace
+
+TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table,
+                             const QString &demand, const QString &filter,
+                             const QString &orgPrefix)
+    : m_table(table)
+    , m_demand(demand)
+    , m_filter(filter)
+    , m_frequenceQuery(connectionName)
+    , m_codeQuery(connectionName)
+{
+    const bool organisation = IsOrganisation();
+    if (organisation) {
+        m_codeQuery.setSql(OrganisationSql(filter));
+        // The user's own subtree: his organisation and every organisation below it.
+        if (!orgPrefix.isEmpty()) {
+            QString escaped = orgPrefix;
+            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            m_codeQuery.setParam(QStringLiteral("ORGCODE"), orgPrefix);
+            m_codeQuery.setParam(QStringLiteral("ORGBELOW"), QString(escaped + QStringLiteral(".%")));
+        }
+    } else {
+        m_codeQuery.setSql(CodeSql(table, filter));
+    }
+    m_frequenceQuery.setSql(FrequenceSql(table, organisation));
+    m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
+    m_frequenceQuery.setParam(QStringLiteral("DEMANDS"), demand);
+}
+
+bool TOpenCodeItem::IsOrganisation() const
+{
+    return m_table.compare(kOrganisationTable, Qt::CaseInsensitive) == 0;
+}
+
+void TOpenCodeItem::OpenCodes()
+{
+    m_search.Clear();
+    try {
+        OpenOrThrow(m_codeQuery, QStringLiteral("代码集 ") + m_table);
+    } catch (const DatabaseError &) {
+        // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_code.Rebuild(m_codeQuery);
+        throw;
+    }
+    m_code.Rebuild(m_codeQuery);
+}
+
+void TOpenCodeItem::OpenFrequence()
+{
+    OpenOrThrow(m_frequenceQuery, QStringLiteral("常用代码 ") + m_table);
+}
+
+QList<TSelection> TOpenCodeItem::FrequentCodes()
+{
+    QList<TSelection> entries;
+    if (!m_frequenceQuery.active())
+        return entries;
+    TAdoQuery &query = m_frequenceQuery;
+    for (query.first(); !query.eof(); query.next()) {
+        const QString code = query.value(0).toString();
+        const TNodeInfos *node = m_code.Node(code);
+        // Only codes of the loaded set: a code filtered out by the demand or no longer in use
+        // is not offered, and a grouping code never is.
+        if (!node || node->IsGroup())
+            continue;
+        entries.append({code, query.value(1).toString(), false});
+    }
+    query.first();
+    return entries;
+}
+
+TCodeSearch &TOpenCodeItem::Search()
+{
+    if (m_search.Generation() != m_codeQuery.generation() || m_search.Generation() == 0)
+        m_search.Load(m_codeQuery);
+    return m_search;
+}
+
+void TOpenCodeItem::SwitchOffSearch()
+{
+    m_search.Clear();
+    m_codeQuery.setFiltered(false);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "TCodeSearch.h"
+#include "TOpenCode.h"
+#include "TSelection.h"
+
+#include "AdoQuery.h"
+
+#include <QList>
+#include <QString>
+
+// One code table loaded with one demand: the code query, the frequently used query, the tree
+// built from the codes and the picker's quick search over them. Made and kept by TOpenCodeTree.
+class TOpenCodeItem
+{
+public:
+    // The queries' texts are fixed here; table must already be checked against the live
+    // database (TOpenCodeTree does so). orgPrefix is used for the organisation table only.
+    TOpenCodeItem(const QString &connectionName, const QString &table, const QString &demand,
+                  const QString &filter, const QString &orgPrefix = QString());
+    TOpenCodeItem(const TOpenCodeItem &) = delete;
+    TOpenCodeItem &operator=(const TOpenCodeItem &) = delete;
+
+    TAdoQuery &FrequenceQuery() { return m_frequenceQuery; }
+    TAdoQuery &CodeQuery() { return m_codeQuery; }
+    TOpenCode &Code() { return m_code; }
+    const TOpenCode &Code() const { return m_code; }
+    QString TableName() const { return m_table; }
+    QString Demand() const { return m_demand; }
+    // The demand's SQL fragment as appended, "$" already replaced by the table name.
+    QString Filter() const { return m_filter; }
+    bool IsOrganisation() const;
+
+    // Reopens the code query and rebuilds the tree (which notifies the bound views). Database
+    // errors rise as DatabaseError; the tree is then empty.
+    void OpenCodes();
+    // Reopens the frequently used codes. Database errors rise as DatabaseError.
+    void OpenFrequence();
+
+    // The frequently used codes in slot order, only codes still in the loaded set and never a
+    // grouping code.
+    QList<TSelection> FrequentCodes();
+
+    // The quick search over the code query's rows, taken afresh after every reload.
+    TCodeSearch &Search();
+    // Switches off what an earlier search left on: the search and the query's client filter.
+    void SwitchOffSearch();
+
+private:
+    QString m_table;
+    QString m_demand;
+    QString m_filter;
+    TAdoQuery m_frequenceQuery;
+    TAdoQuery m_codeQuery;
+    TOpenCode m_code;
+    TCodeSearch m_search;
+};
