@@ -5,6 +5,7 @@
 #include "ProgramPrompter.h"
 #include "QueryHelpers.h"
 #include "SingleInstance.h"
+#include "TOpenCodeTree.h"
 #include "frm_Login.h"
 #include "uDMMain.h"
 #include "uProgressBar.h"
@@ -71,6 +72,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Marrowfield系统工具"));
 
     auto systemInfo = std::make_unique<TSystemInfo>();
+    // The code-set cache is made on the shared connection as soon as it opens.
+    InstallCodeTreeFactory();
     auto dataModule = std::make_unique<TDMComPty>(*prompter, showStartUpProgress);
     int exitCode = 0;
     if (dataModule->connected()) {
