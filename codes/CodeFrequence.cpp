@@ -12,13 +12,20 @@ namespace CodeFrequence {
 
 namespace {
 
+// A missing text is stored as the empty text: "no demand" is a demand of its own, and the
+// columns do not take NULL.
+QVariant Text(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QSqlQuery Run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
 {
     QSqlQuery query(db);
     if (!query.prepare(sql))
         throw DatabaseError(QStringLiteral("CODE_FREQUENCE: ") + ErrorText(query.lastError()));
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(value.typeId() == QMetaType::QString ? Text(value.toString()) : value);
     if (!query.exec())
         throw DatabaseError(QStringLiteral("CODE_FREQUENCE: ") + ErrorText(query.lastError()));
     return query;

@@ -74,7 +74,8 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
     }
     m_frequenceQuery.setSql(FrequenceSql(table, organisation));
     m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
-    m_frequenceQuery.setParam(QStringLiteral("DEMANDS"), demand);
+    // Without a demand the list is the one stored under the empty text (never NULL).
+    m_frequenceQuery.setParam(QStringLiteral("DEMANDS"), demand.isNull() ? QStringLiteral("") : demand);
 }
 
 bool TOpenCodeItem::IsOrganisation() const

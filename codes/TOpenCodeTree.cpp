@@ -1,8 +1,8 @@
 #include "TOpenCodeTree.h"
 
 #include "DatabaseError.h"
+#include "DialectAdapter.h"
 #include "LoginValues.h"
-#include "QueryHelpers.h"
 #include "uDMMain.h"
 
 #include <QRegularExpression>
@@ -17,6 +17,21 @@ bool IsPlainIdentifier(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     return pattern.match(name).hasMatch();
+}
+
+// Whether the connected database has the table. Asked on the connection itself, so a cache on
+// another database than the configured one (a copy, a test's scratch) checks the right one.
+bool HasTable(const QSqlDatabase &db, const QString &name)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(DialectAdapter::adapt(QStringLiteral(
+            "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE UPPER(TABLE_NAME) = UPPER(?)"))))
+        return false;
+    query.addBindValue(name);
+    return query.exec() && query.next();
 }
 
 TCodeTreeLogin ProgramLogin()
@@ -72,7 +87,7 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
     }
 
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!IsPlainIdentifier(name) || !TableExists(db, name))
+    if (!IsPlainIdentifier(name) || !HasTable(db, name))
         throw DatabaseError(QStringLiteral("代码集 ") + table + QStringLiteral(" 不存在"));
 
     QString filter;

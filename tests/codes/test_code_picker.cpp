@@ -1,0 +1,226 @@
+#include "CodePickerFixture.h"
+
+#include "MessageBox.h"
+#include "TfrmCodeTree.h"
+#include "TframeTree.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// A picker on a fresh code table of its own, prepared as Open would before showing itself.
+struct Picker
+{
+    Picker(const QString &table, bool allowGroup, const QString &codeToSelect = QString())
+    {
+        CodeScratch &s = SharedCodeScratch();
+        s.makeCodeTable(table, kMemberKindRows);
+        Reopen(table, allowGroup, codeToSelect);
+    }
+
+    void Reopen(const QString &table, bool allowGroup, const QString &codeToSelect = QString())
+    {
+        form = std::make_unique<TfrmCodeTree>();
+        form->SetCodeTree(&SharedCodeScratch().tree());
+        prepared = form->Prepare(table, QString(), allowGroup, QString(), codeToSelect);
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+    }
+
+    QTreeWidgetItem *NodeOf(const char *code) const
+    {
+        return form->frmtr1()->NodeOfCode(QString::fromLatin1(code));
+    }
+
+    std::unique_ptr<TfrmCodeTree> form;
+    bool prepared = false;
+};
+
+QStringList Remembered(const QString &table)
+{
+    QSqlQuery query(SharedCodeScratch().db());
+    query.prepare(QStringLiteral("SELECT CODE, IPOSITION FROM CODE_FREQUENCE WHERE TABLENAME = ?"
+                                 " ORDER BY IPOSITION"));
+    query.addBindValue(table);
+    EXPECT_TRUE(query.exec());
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString() + QLatin1Char('@') + query.value(1).toString();
+    return rows;
+}
+
+QStringList GridCodes(const TfrmCodeTree &form)
+{
+    QStringList codes;
+    const QAbstractItemModel *model = form.grdCenter()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        codes << model->index(row, 0).data().toString();
+    return codes;
+}
+
+void DoubleClick(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+TEST(CodePicker, TreePagePicksByDoubleClickAndRemembersTheCode)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    Picker p(QStringLiteral("KZP1"), false, QStringLiteral("12"));
+    ASSERT_TRUE(p.prepared);
+    TfrmCodeTree &form = *p.form;
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("代码选择"));
+    EXPECT_EQ(form.contrlCenter()->currentWidget(), form.treePage()) << "no frequent codes yet";
+    EXPECT_FALSE(form.SearchTabShown());
+    EXPECT_EQ(p.NodeOf("12")->text(0), QStringLiteral("12:预备党员"));
+    EXPECT_EQ(form.GetSelection().Code, QStringLiteral("12")) << "the code to select";
+
+    QTreeWidget *tree = form.frmtr1()->vTvTree();
+    tree->expandAll();
+    DoubleClick(tree, tree->indexFromItem(p.NodeOf("21")));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetSelection().Code, QStringLiteral("21"));
+    EXPECT_EQ(form.GetSelection().Name, QStringLiteral("入党申请人"));
+    EXPECT_EQ(Remembered(QStringLiteral("KZP1")), QStringList{QStringLiteral("21@0")});
+
+    // The next picker opens on the frequently used codes, where a double click picks too.
+    p.Reopen(QStringLiteral("KZP1"), false);
+    TfrmCodeTree &again = *p.form;
+    EXPECT_EQ(again.contrlCenter()->currentWidget(), again.frequencePage());
+    ASSERT_EQ(again.lstFrequence()->count(), 1);
+    EXPECT_EQ(again.lstFrequence()->item(0)->text(), QStringLiteral("入党申请人"));
+    DoubleClick(again.lstFrequence(), again.lstFrequence()->model()->index(0, 0));
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(again.GetSelection().Code, QStringLiteral("21"));
+}
+
+TEST(CodePicker, ReturnInTheTreeMovesToOkAndOkRefusesWhatCannotBeChosen)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    Picker p(QStringLiteral("KZP2"), false);
+    ASSERT_TRUE(p.prepared);
+    TfrmCodeTree &form = *p.form;
+    QTreeWidget *tree = form.frmtr1()->vTvTree();
+
+    struct Case
+    {
+        const char *name;
+        const char *select; // nullptr: nothing selected
+        const char *message;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"nothing chosen", nullptr, "请选择组织代码", QMessageBox::Information},
+        {"grouping code", "1", "代码不可选", QMessageBox::NoIcon},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->clearSelection();
+        if (c.select)
+            ASSERT_TRUE(form.frmtr1()->LocateCode(QString::fromLatin1(c.select)));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        form.btnOKClick();
+        EXPECT_EQ(MessageBox::lastText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(MessageBox::lastIcon(), c.icon);
+        EXPECT_TRUE(form.isVisible()) << "the dialog stays";
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(Remembered(QStringLiteral("KZP2")).isEmpty());
+
+    // Return in the tree hands the focus to OK; Return there confirms.
+    ASSERT_TRUE(form.frmtr1()->LocateCode(QStringLiteral("11")));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_TRUE(form.btnOK()->hasFocus());
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(form.btnOK(), Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetSelection().Code, QStringLiteral("11"));
+}
+
+TEST(CodePicker, TypingFiltersTheResultsAndReturnConfirmsTheFirstMatch)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    Picker p(QStringLiteral("KZP3"), true);
+    ASSERT_TRUE(p.prepared);
+    TfrmCodeTree &form = *p.form;
+
+    struct Case
+    {
+        const char *typed;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"rd", {QStringLiteral("21"), QStringLiteral("22")}}, // pinyin initials, any case
+        {"党员", {QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("12")}},
+        {"2", {QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("21"), QStringLiteral("22")}},
+        {"'%", {}}, // typed literally, never as SQL
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        form.edtSearch()->clear();
+        QTest::keyClicks(form.edtSearch(), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(form.SearchTabShown());
+        EXPECT_EQ(form.contrlCenter()->currentWidget(), form.searchPage());
+        EXPECT_EQ(GridCodes(form), c.codes);
+    }
+
+    // An empty text shows every code again and keeps the results tab.
+    form.edtSearch()->clear();
+    EXPECT_TRUE(form.SearchTabShown());
+    EXPECT_EQ(GridCodes(form).size(), kMemberKindRows.size());
+
+    // A grouping code found by the search cannot be confirmed, though this picker allows them.
+    QTest::keyClicks(form.edtSearch(), QStringLiteral("党员"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::keyClick(form.edtSearch(), Qt::Key_Return);
+    EXPECT_EQ(MessageBox::lastText(), QStringLiteral("代码不可选"));
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+
+    // Down moves into the results; Return confirms the row chosen there.
+    QTest::keyClick(form.edtSearch(), Qt::Key_Down);
+    EXPECT_TRUE(form.grdCenter()->hasFocus());
+    QTest::keyClick(form.grdCenter(), Qt::Key_Down);
+    QTest::keyClick(form.grdCenter(), Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetSelection().Code, QStringLiteral("11"));
+    EXPECT_EQ(Remembered(QStringLiteral("KZP3")), QStringList{QStringLiteral("11@0")});
+}
+
+TEST(CodePicker, GroupingCodeFromTheTreeWhereAllowedIsNotRemembered)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    Picker p(QStringLiteral("KZP4"), true, QStringLiteral("2"));
+    ASSERT_TRUE(p.prepared);
+    p.form->btnOKClick();
+    EXPECT_EQ(p.form->result(), QDialog::Accepted);
+    EXPECT_TRUE(p.form->GetSelection().Group);
+    EXPECT_TRUE(Remembered(QStringLiteral("KZP4")).isEmpty());
+}
+
+TEST(CodePicker, UnknownCodeSetIsReportedAndNotOpened)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    TfrmCodeTree form;
+    form.SetCodeTree(&SharedCodeScratch().tree());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    EXPECT_FALSE(form.Open(QStringLiteral("KZNOSUCH"), QString(), false, QString(), QString()));
+    EXPECT_TRUE(MessageBox::lastText().contains(QStringLiteral("KZNOSUCH")));
+}
