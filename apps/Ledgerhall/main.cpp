@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "TOpenCodeTree.h"
 #include "frm_Login.h"
+#include "frm_PSMMain.h"
 #include "uDMMain.h"
 #include "uProgressBar.h"
 #include "uSystemInfo.h"
@@ -94,7 +95,11 @@ int main(int argc, char *argv[])
                 exitCode = 1;
         }
         if (login.Tag == 1) {
-            // The main window (TfrmPSMMain) runs here until it is closed.
+            // The main window runs until its close box ends the program.
+            TfrmPSMMain mainWindow(systemInfo->User, prompter.get());
+            mainWindow.show();
+            CloseWhenIdleIfUnattended(mainWindow);
+            QApplication::exec();
         }
     } else {
         // The data module has told the user; the program ends without a login.

@@ -1,0 +1,172 @@
+// What a large code set costs the code picker: opening it (both queries, the tree), reloading
+// it, taking the rows for the quick search, and answering keystrokes, on a generated set of
+// 20 000 codes (200 grouping codes of 99 codes each) in a private copy of the loaded database.
+//
+// Needs the test server: source the env file of scripts/dev-testdb.sh first.
+//   bench_codes [--benchmark_filter=...]
+
+#include "AdoQuery.h"
+#include "TOpenCodeTree.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kTable = QStringLiteral("KZBENCH20K");
+constexpr int kCodes = 20000;
+QString g_connection;
+
+bool Exec(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database(g_connection));
+    if (query.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+    return false;
+}
+
+bool MakeCodeSet()
+{
+    return Exec(QStringLiteral("CREATE TABLE ") + kTable
+                + QStringLiteral(
+                    " (CODE CHARACTER VARYING(8) NOT NULL, CODE_NAME CHARACTER VARYING(80),"
+                    " CODE_ABR1 CHARACTER VARYING(60), CODE_ABR2 CHARACTER VARYING(60),"
+                    " CODE_LEVEL DOUBLE PRECISION, CODE_LEAF CHARACTER VARYING(1),"
+                    " SUP_CODE CHARACTER VARYING(8), ININO DOUBLE PRECISION,"
+                    " CODE_ASSIST CHARACTER VARYING(10), INVALID CHARACTER VARYING(2),"
+                    " CODE_ANAME CHARACTER VARYING(100), CODE_BSPELLING CHARACTER VARYING(50),"
+                    " CODE_SPELLING CHARACTER VARYING(100), START_DATE CHARACTER VARYING(8),"
+                    " STOP_DATE CHARACTER VARYING(8), PRIMARY KEY(CODE))"))
+           // Grouping codes G001..G200, then 99 codes below each: G001001..G200099.
+           && Exec(QStringLiteral("INSERT INTO ") + kTable
+                   + QStringLiteral(" (CODE, CODE_NAME, CODE_ABR2, CODE_LEVEL, CODE_LEAF, SUP_CODE,"
+                                    " ININO, INVALID, CODE_SPELLING)"
+                                    " SELECT 'G' || LPAD(g::text, 3, '0'), '第' || g::text || '类单位',"
+                                    " '第' || g::text || '类单位', 1, '0', '', g * 100, '1', 'D' || g::text || 'LDW'"
+                                    " FROM generate_series(1, 200) g"))
+           && Exec(QStringLiteral("INSERT INTO ") + kTable
+                   + QStringLiteral(" (CODE, CODE_NAME, CODE_ABR2, CODE_LEVEL, CODE_LEAF, SUP_CODE,"
+                                    " ININO, INVALID, CODE_SPELLING)"
+                                    " SELECT 'G' || LPAD(g::text, 3, '0') || LPAD(c::text, 3, '0'),"
+                                    " '青石县' || g::text || '号单位第' || c::text || '支部',"
+                                    " '单位' || g::text || '支部' || c::text, 2, '1', 'G' || LPAD(g::text, 3, '0'),"
+                                    " g * 100 + c, '1', UPPER(SUBSTR(MD5((g * 1000 + c)::text), 1, 6))"
+                                    " FROM generate_series(1, 200) g, generate_series(1, 99) c"));
+}
+
+void BM_OpenCodeSet(benchmark::State &state)
+{
+    int nodes = 0;
+    for (auto _ : state) {
+        TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+        nodes = tree.GetCodeItem(kTable, QString()).Code().Count();
+    }
+    state.counters["codes"] = nodes;
+}
+
+void BM_ReloadCodeSet(benchmark::State &state)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    tree.GetCodeItem(kTable, QString());
+    for (auto _ : state)
+        tree.GetCodeItem(kTable, QString(), TOpenCodeTree::kRefreshAll);
+}
+
+void BM_FirstKeystrokeTakesTheRows(benchmark::State &state)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
+    TCodeSearch search;
+    for (auto _ : state) {
+        search.Load(item.CodeQuery());
+        search.SetText(QStringLiteral("单"));
+    }
+    state.counters["rows"] = search.RowCount();
+}
+
+// One keystroke from scratch (the slowest case: the whole set is searched).
+void BM_Keystroke(benchmark::State &state, const QString &text)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    TCodeSearch &search = tree.GetCodeItem(kTable, QString()).Search();
+    for (auto _ : state) {
+        search.Clear();
+        search.SetText(text);
+    }
+    state.counters["matches"] = search.ShownCount();
+}
+
+// Typing "单位12支部3" one character at a time.
+void BM_TypingSession(benchmark::State &state)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    TCodeSearch &search = tree.GetCodeItem(kTable, QString()).Search();
+    const QString typed = QStringLiteral("单位12支部3");
+    for (auto _ : state) {
+        search.Clear();
+        for (int i = 1; i <= typed.size(); ++i)
+            search.SetText(typed.left(i));
+    }
+    state.counters["keystrokes"] = static_cast<double>(typed.size());
+    state.counters["matches"] = search.ShownCount();
+}
+
+// The general client filter of the query object on the same rows, for comparison.
+void BM_ClientFilterForComparison(benchmark::State &state)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    TAdoQuery &query = tree.GetCodeItem(kTable, QString()).CodeQuery();
+    query.setFilter(QStringLiteral(" CODE LIKE '%12%' or CODE_ABR2 like '%12%' or CODE_SPELLING LIKE '%12%'"));
+    for (auto _ : state) {
+        query.setFiltered(true);
+        benchmark::DoNotOptimize(query.recordCount());
+        query.setFiltered(false);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!TestDatabase::available()) {
+        std::fprintf(stderr, "no test server (source the dev-testdb env file)\n");
+        return 1;
+    }
+    auto scratch = std::make_unique<TestDatabase::Scratch>(QStringLiteral("bench_codes"));
+    if (!scratch->ok())
+        return 1;
+    g_connection = QStringLiteral("bench-codes");
+    {
+        QSqlDatabase db = TestDatabase::open(g_connection, scratch->name());
+        if (!db.isOpen() || !MakeCodeSet())
+            return 1;
+    }
+    benchmark::RegisterBenchmark("OpenCodeSet/20000", BM_OpenCodeSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReloadCodeSet/20000", BM_ReloadCodeSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FirstKeystrokeTakesTheRows/20000", BM_FirstKeystrokeTakesTheRows)
+        ->Unit(benchmark::kMillisecond);
+    for (const QString &text : {QStringLiteral("g"), QStringLiteral("单位"), QStringLiteral("12"),
+                                QStringLiteral("g123"), QStringLiteral("a3f"), QStringLiteral("没有")})
+        benchmark::RegisterBenchmark(("Keystroke/" + text.toStdString()).c_str(), BM_Keystroke, text)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TypingSession/20000", BM_TypingSession)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ClientFilterForComparison/20000", BM_ClientFilterForComparison)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    QSqlDatabase::database(g_connection).close();
+    QSqlDatabase::removeDatabase(g_connection);
+    scratch.reset();
+    return 0;
+}
