@@ -1,6 +1,7 @@
 #include "TframeTree.h"
 
 #include "CodeTreeImages.h"
+#include "DatabaseError.h"
 #include "TOpenCodeTree.h"
 
 #include <QSignalBlocker>

@@ -3,6 +3,7 @@
 #include "CodeTreeView.h"
 #include "TbasicFrame.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>

@@ -6,13 +6,29 @@
 
 // One private copy of the loaded database for all the window tests of a run: copying it is the
 // slow part, and each test works on code tables of its own, so they do not meet.
-inline CodeScratch &SharedCodeScratch()
+inline std::unique_ptr<CodeScratch> &SharedCodeScratchSlot()
 {
     static std::unique_ptr<CodeScratch> scratch;
+    return scratch;
+}
+
+inline CodeScratch &SharedCodeScratch()
+{
+    std::unique_ptr<CodeScratch> &scratch = SharedCodeScratchSlot();
     if (!scratch)
         scratch = std::make_unique<CodeScratch>(QStringLiteral("codes_gui"));
     return *scratch;
 }
+
+// The copy goes while the application and the driver are still there, not among the statics
+// that outlive them.
+class SharedCodeScratchCleanup final : public ::testing::Environment
+{
+public:
+    void TearDown() override { SharedCodeScratchSlot().reset(); }
+};
+inline ::testing::Environment *const kSharedCodeScratchCleanup =
+    ::testing::AddGlobalTestEnvironment(new SharedCodeScratchCleanup);
 
 // A two-level code set: two grouping codes with chosen codes below them.
 // CODE|SUP_CODE|CODE_ABR2|CODE_LEAF|ININO|INVALID|CODE_SPELLING

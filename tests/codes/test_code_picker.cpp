@@ -66,6 +66,17 @@ QStringList GridCodes(const TfrmCodeTree &form)
     return codes;
 }
 
+// Keys for what a keyboard types directly; Chinese arrives committed by the input method.
+void Type(QLineEdit *edit, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(edit, ch.toLatin1());
+        else
+            edit->insert(QString(ch));
+    }
+}
+
 void DoubleClick(QAbstractItemView *view, const QModelIndex &index)
 {
     const QPoint at = view->visualRect(index).center();
@@ -131,8 +142,9 @@ TEST(CodePicker, ReturnInTheTreeMovesToOkAndOkRefusesWhatCannotBeChosen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         tree->clearSelection();
-        if (c.select)
+        if (c.select) {
             ASSERT_TRUE(form.frmtr1()->LocateCode(QString::fromLatin1(c.select)));
+        }
         MessageBox::setNextAnswer(QMessageBox::Ok);
         form.btnOKClick();
         EXPECT_EQ(MessageBox::lastText(), QString::fromUtf8(c.message));
@@ -174,7 +186,7 @@ TEST(CodePicker, TypingFiltersTheResultsAndReturnConfirmsTheFirstMatch)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         form.edtSearch()->clear();
-        QTest::keyClicks(form.edtSearch(), QString::fromUtf8(c.typed));
+        Type(form.edtSearch(), QString::fromUtf8(c.typed));
         EXPECT_TRUE(form.SearchTabShown());
         EXPECT_EQ(form.contrlCenter()->currentWidget(), form.searchPage());
         EXPECT_EQ(GridCodes(form), c.codes);
@@ -186,7 +198,7 @@ TEST(CodePicker, TypingFiltersTheResultsAndReturnConfirmsTheFirstMatch)
     EXPECT_EQ(GridCodes(form).size(), kMemberKindRows.size());
 
     // A grouping code found by the search cannot be confirmed, though this picker allows them.
-    QTest::keyClicks(form.edtSearch(), QStringLiteral("党员"));
+    Type(form.edtSearch(), QStringLiteral("党员"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::keyClick(form.edtSearch(), Qt::Key_Return);
     EXPECT_EQ(MessageBox::lastText(), QStringLiteral("代码不可选"));
