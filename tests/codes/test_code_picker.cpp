@@ -8,10 +8,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -235,4 +238,61 @@ TEST(CodePicker, UnknownCodeSetIsReportedAndNotOpened)
     MessageBox::setNextAnswer(QMessageBox::Ok);
     EXPECT_FALSE(form.Open(QStringLiteral("KZNOSUCH"), QString(), false, QString(), QString()));
     EXPECT_TRUE(MessageBox::lastText().contains(QStringLiteral("KZNOSUCH")));
+}
+
+// Every page of the picker on the demo organisation tree shows its texts whole and its controls
+// apart. With MARROWFIELD_SCREENSHOT_DIR set, the pages are also saved there to be looked at.
+TEST(CodePicker, PagesShowTheirTextsWhole)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    {
+        // One remembered organisation, so the frequently used page has something to show.
+        TfrmCodeTree first;
+        first.SetCodeTree(&SharedCodeScratch().tree());
+        ASSERT_TRUE(first.Prepare(QStringLiteral("D01"), QString(), false, QString(),
+                                  QStringLiteral("001.002.001")));
+        first.ShowTreePage(true);
+        first.btnOKClick();
+        ASSERT_EQ(first.result(), QDialog::Accepted);
+    }
+    TfrmCodeTree form;
+    form.SetCodeTree(&SharedCodeScratch().tree());
+    ASSERT_TRUE(form.Prepare(QStringLiteral("D01"), QString(), false,
+                             QStringLiteral("请选择要返还的组织"), QStringLiteral("001.001.002.001")));
+    form.show();
+    QApplication::processEvents();
+
+    const QString shots = qEnvironmentVariable("MARROWFIELD_SCREENSHOT_DIR");
+    struct Page
+    {
+        const char *name;
+        std::function<void()> show;
+    };
+    const Page pages[] = {
+        {"frequent", [&] { form.contrlCenter()->setCurrentWidget(form.frequencePage()); }},
+        {"tree", [&] { form.ShowTreePage(true); }},
+        {"search", [&] { Type(form.edtSearch(), QStringLiteral("支部")); }},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.name);
+        page.show();
+        QApplication::processEvents();
+        for (QPushButton *button : {form.btnOK(), form.btnCancel()})
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+        EXPECT_FALSE(form.btnOK()->geometry().intersects(form.btnCancel()->geometry()));
+        EXPECT_FALSE(form.contrlCenter()->geometry().intersects(form.btnOK()->geometry()));
+        EXPECT_FALSE(form.edtSearch()->geometry().intersects(form.contrlCenter()->geometry()));
+        QTabBar *tabs = form.contrlCenter()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->isTabVisible(i)) {
+                EXPECT_GE(tabs->tabRect(i).width(),
+                          tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+            }
+        }
+        if (!shots.isEmpty())
+            form.grab().save(shots + QStringLiteral("/picker-") + QString::fromLatin1(page.name)
+                             + QStringLiteral(".png"));
+    }
+    EXPECT_EQ(GridCodes(form).size(), 5) << "the branches in use, the joint one among them";
 }
