@@ -296,3 +296,26 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
     }
     EXPECT_EQ(GridCodes(form).size(), 5) << "the branches in use, the joint one among them";
 }
+
+TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)
+{
+    REQUIRE_TEST_DATABASE();
+    CodeScratch &s = SharedCodeScratch();
+    ASSERT_TRUE(s.ok());
+    Picker p(QStringLiteral("KZP5"), false, QStringLiteral("11"));
+    ASSERT_TRUE(p.prepared);
+
+    // The table of remembered codes is gone for the length of a transaction rolled back after.
+    QSqlDatabase db = s.db();
+    ASSERT_TRUE(db.transaction());
+    s.exec(QStringLiteral("ALTER TABLE CODE_FREQUENCE RENAME TO CODE_FREQUENCE_AWAY"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    p.form->btnOKClick();
+    db.rollback();
+
+    EXPECT_TRUE(MessageBox::lastText().contains(QStringLiteral("CODE_FREQUENCE")))
+        << MessageBox::lastText().toStdString();
+    EXPECT_EQ(p.form->result(), QDialog::Rejected);
+    EXPECT_TRUE(p.form->isVisible());
+    EXPECT_TRUE(Remembered(QStringLiteral("KZP5")).isEmpty()) << "the table is back";
+}
