@@ -74,7 +74,13 @@ int writeSettings(const QStringList &args)
                              "the password is taken from $MARROWFIELD_DB_PASSWORD\n");
         return CliExit::Usage;
     }
-    const QByteArray password = qgetenv("MARROWFIELD_DB_PASSWORD");
+    // The programs read the file as GBK, so the password is scrambled as GBK bytes too.
+    const QString plainPassword = qEnvironmentVariable("MARROWFIELD_DB_PASSWORD");
+    const QByteArray password = GbkText::encode(plainPassword);
+    if (GbkText::decode(password) != plainPassword) {
+        std::fprintf(stderr, "MARROWFIELD_DB_PASSWORD holds characters GBK cannot store\n");
+        return CliExit::Usage;
+    }
     if (password.isEmpty()) {
         std::fprintf(stderr, "MARROWFIELD_DB_PASSWORD is not set\n");
         return CliExit::Usage;
