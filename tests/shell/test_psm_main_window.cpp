@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -141,6 +142,21 @@ TEST_F(PSMMainWindow, OpensWithItsCaptionAndNothingSelected)
         EXPECT_FALSE(window.lblHint->isVisible());
     }
     EXPECT_EQ(HintLabel(), nullptr);
+}
+
+TEST_F(PSMMainWindow, WithoutItsPicturesEachModuleStillShowsItsCaption)
+{
+    QTemporaryDir emptyInstallation;
+    AppPath = emptyInstallation.path() + QLatin1Char('/');
+    TfrmPSMMain window(user, &prompter);
+    window.show();
+    window.Image15Click();
+    for (const TPSMModuleInfo &info : PSMModules()) {
+        const QLabel *picture = window.modulePicture(info.module);
+        EXPECT_EQ(picture->text(), QString::fromUtf8(info.caption));
+        EXPECT_TRUE(picture->pixmap().isNull());
+    }
+    EXPECT_TRUE(window.selection().IsSelected(TPSMModule::SystemMaintenance));
 }
 
 TEST_F(PSMMainWindow, AnOrdinaryUserIsRefusedTheAdministratorsModules)
