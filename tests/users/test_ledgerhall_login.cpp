@@ -98,6 +98,7 @@ TEST(LedgerhallLogin, LogsInFromTheCommandLineOrEndsWithTheMessage)
     ASSERT_TRUE(installation.ready());
 
     const QString refused = QStringLiteral("提示: 用户名或密码不正确");
+    const QString mainWindow = QStringLiteral("窗口: Marrowfield（系统工具）   (IP:127.0.0.1)");
     const struct
     {
         QStringList arguments;
@@ -118,12 +119,15 @@ TEST(LedgerhallLogin, LogsInFromTheCommandLineOrEndsWithTheMessage)
         EXPECT_EQ(o.exitCode, c.exitCode) << label << ": " << o.err.toStdString();
         EXPECT_EQ(o.err.contains(refused), c.refusedMessage) << label << ": " << o.err.toStdString();
         EXPECT_FALSE(o.err.contains(QStringLiteral("窗口: 用户登录"))) << label; // never shown
+        // A login, and only a login, brings up the main window.
+        EXPECT_EQ(o.err.contains(mainWindow), c.exitCode == 0) << label << ": " << o.err.toStdString();
     }
 
     // Without arguments the login window is what waits for the user.
     const Outcome shown = installation.run({});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.err.contains(QStringLiteral("窗口: 用户登录"))) << shown.err.toStdString();
+    EXPECT_FALSE(shown.err.contains(mainWindow)); // closing the login window ends the program
 }
 
 TEST(LedgerhallCli, LogsInAsTheSystemToolsDoWithoutAPasswordOnTheCommandLine)
