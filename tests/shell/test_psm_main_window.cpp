@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,6 +288,12 @@ TEST_F(PSMMainWindow, Screenshots)
         QCoreApplication::processEvents();
         window.grab().save(QDir(folder).filePath(QString::fromLatin1(info.imageName) + QStringLiteral(".png")));
     }
+    window.Image15Click();
+    const QPushButton *infoSet = window.button(QStringLiteral("btnInfoSet"));
+    window.pmInfoSet->popup(infoSet->mapToGlobal(QPoint(0, infoSet->height())));
+    QCoreApplication::processEvents();
+    window.pmInfoSet->grab().save(QDir(folder).filePath(QStringLiteral("menu.png")));
+    window.pmInfoSet->close();
     window.lblHint->setText(QStringLiteral("正在进行快速信息整理....."));
     window.lblHint->show();
     window.grab().save(QDir(folder).filePath(QStringLiteral("hint.png")));
