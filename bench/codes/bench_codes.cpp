@@ -72,6 +72,28 @@ void BM_OpenCodeSet(benchmark::State &state)
     state.counters["codes"] = nodes;
 }
 
+// The fetch alone (the query object reads every row through the ODBC driver), to tell the
+// driver's share of opening from the tree's.
+void BM_FetchCodeRowsOnly(benchmark::State &state)
+{
+    TAdoQuery query(g_connection);
+    query.setSql(QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
+                 + kTable + QStringLiteral(" WHERE INVALID = 1  ORDER BY ININO "));
+    for (auto _ : state)
+        query.open();
+    state.counters["rows"] = query.recordCount();
+}
+
+// Building the tree from rows already fetched.
+void BM_BuildTreeOnly(benchmark::State &state)
+{
+    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+    TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
+    for (auto _ : state)
+        item.Code().Rebuild(item.CodeQuery());
+    state.counters["codes"] = item.Code().Count();
+}
+
 void BM_ReloadCodeSet(benchmark::State &state)
 {
     TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
@@ -152,6 +174,8 @@ int main(int argc, char **argv)
             return 1;
     }
     benchmark::RegisterBenchmark("OpenCodeSet/20000", BM_OpenCodeSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FetchCodeRowsOnly/20000", BM_FetchCodeRowsOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BuildTreeOnly/20000", BM_BuildTreeOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReloadCodeSet/20000", BM_ReloadCodeSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FirstKeystrokeTakesTheRows/20000", BM_FirstKeystrokeTakesTheRows)
         ->Unit(benchmark::kMillisecond);
