@@ -2,6 +2,8 @@
 
 #include "AdoQuery.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -60,7 +62,7 @@ void TOpenCode::Rebuild(TAdoQuery &codeQuery)
     for (const auto &owned : m_nodes) {
         TNodeInfos *node = owned.get();
         TNodeInfos *parent = node->SupCode.isEmpty() ? nullptr : m_byCode.value(node->SupCode);
-        // A code naming itself as its parent would make a cycle; treat it as a top node.
+        // A code naming itself as its parent is a top node.
         if (parent == node)
             parent = nullptr;
         if (!parent) {
@@ -76,7 +78,50 @@ void TOpenCode::Rebuild(TAdoQuery &codeQuery)
         last = node;
     }
 
+    BreakCycles();
     Notify();
+}
+
+void TOpenCode::BreakCycles()
+{
+    // Codes whose parent codes run in a circle (A below B, B below A) are reached from no top
+    // node: they would vanish from every view, and a walk up their parents would never end.
+    // The first such code in load order is cut from its parent and becomes a top node.
+    QSet<const TNodeInfos *> reached;
+    reached.reserve(static_cast<qsizetype>(m_nodes.size()));
+    auto reach = [&reached](TNodeInfos *root) {
+        std::vector<TNodeInfos *> pending{root};
+        while (!pending.empty()) {
+            TNodeInfos *node = pending.back();
+            pending.pop_back();
+            reached.insert(node);
+            for (TNodeInfos *child = node->FirstChild; child; child = child->NextSibling)
+                pending.push_back(child);
+        }
+    };
+    for (TNodeInfos *top : m_topNodes)
+        reach(top);
+    if (reached.size() == static_cast<qsizetype>(m_nodes.size()))
+        return;
+    for (const auto &owned : m_nodes) {
+        TNodeInfos *node = owned.get();
+        if (reached.contains(node))
+            continue;
+        TNodeInfos *parent = node->Parent;
+        TNodeInfos **link = &parent->FirstChild;
+        while (*link != node)
+            link = &(*link)->NextSibling;
+        *link = node->NextSibling;
+        node->NextSibling = nullptr;
+        node->Parent = nullptr;
+        reach(node);
+    }
+    // Top nodes stay in load order.
+    m_topNodes.clear();
+    for (const auto &owned : m_nodes) {
+        if (!owned->Parent)
+            m_topNodes.append(owned.get());
+    }
 }
 
 TNodeInfos *TOpenCode::Node(const QString &code) const
@@ -90,9 +135,7 @@ void TOpenCode::FillView(ICodeTreeView &view)
     view.BeginUpdate();
     view.Clear();
     const bool expandSingleTop = m_topNodes.size() == 1;
-    // Depth first without recursion: deep sets (or a damaged one) cannot exhaust the stack.
-    // Each top node's subtree is walked through FirstChild / NextSibling links, which only
-    // descend, so a cycle in the parent codes cannot loop here.
+    // Depth first without recursion, so a deep set cannot exhaust the stack.
     for (TNodeInfos *top : m_topNodes) {
         view.AddNode(*top, nullptr, expandSingleTop);
         std::vector<TNodeInfos *> pending;

@@ -14,7 +14,8 @@ class TAdoQuery;
 
 // The tree of one loaded code set, shared by every view that shows it. Built from the rows of
 // the code query (CODE, SUP_CODE, CODE_ABR2, CODE_LEAF) in query order; a node whose parent
-// code names no loaded code is a top node. Views bind to it and are told, in the order they
+// code names no loaded code is a top node, and so is the first code of a circle of parent codes,
+// so every loaded code shows and every walk up the parents ends. Views bind to it and are told, in the order they
 // bound, whenever it is rebuilt.
 class TOpenCode
 {
@@ -54,6 +55,7 @@ private:
         ICodeSetObserver *owner;
         ICodeTreeView *view;
     };
+    void BreakCycles();
     void Notify();
 
     std::vector<std::unique_ptr<TNodeInfos>> m_nodes;

@@ -16,6 +16,9 @@ const QStringList kTreeRows = {
     QStringLiteral("X1|X|无上级|1|6"),      // its parent code names no code
     QStringLiteral("H|  |停用|0|7|0"),      // not in use: left out
     QStringLiteral("H1|H|停用之下|1|8"),    // so its child becomes a top node
+    QStringLiteral("C1|C2|圈一|1|9"),       // parent codes in a circle: the first is cut loose
+    QStringLiteral("C2|C1|圈二|1|10"),
+    QStringLiteral("S|S|自指|1|11"),        // its own parent
 };
 
 } // namespace
@@ -31,9 +34,11 @@ TEST(CodeTree, CodesWithoutALoadedParentBecomeTopNodesAndEverythingKeepsTheDispl
     EXPECT_EQ(Shape(item.Code()), (QStringList{QStringLiteral("A<"), QStringLiteral("B<"),
                                                QStringLiteral("A1<A"), QStringLiteral("B1<B"),
                                                QStringLiteral("B2<B"), QStringLiteral("X1<"),
-                                               QStringLiteral("H1<")}));
+                                               QStringLiteral("H1<"), QStringLiteral("C1<"),
+                                               QStringLiteral("C2<C1"), QStringLiteral("S<")}));
     EXPECT_EQ(TopCodes(item.Code()), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
-                                                  QStringLiteral("X1"), QStringLiteral("H1")}));
+                                                  QStringLiteral("X1"), QStringLiteral("H1"),
+                                                  QStringLiteral("C1"), QStringLiteral("S")}));
     ASSERT_NE(item.Code().Node(QStringLiteral("B")), nullptr);
     EXPECT_TRUE(item.Code().Node(QStringLiteral("B"))->IsGroup());
     EXPECT_EQ(item.Code().Node(QStringLiteral("H")), nullptr);
@@ -47,7 +52,9 @@ TEST(CodeTree, CodesWithoutALoadedParentBecomeTopNodesAndEverythingKeepsTheDispl
                                        QStringLiteral("A"), QStringLiteral("A/A1"),
                                        QStringLiteral("B"), QStringLiteral("B/B1"),
                                        QStringLiteral("B/B2"), QStringLiteral("X1"),
-                                       QStringLiteral("H1"), QStringLiteral("end")}));
+                                       QStringLiteral("H1"), QStringLiteral("C1"),
+                                       QStringLiteral("C1/C2"), QStringLiteral("S"),
+                                       QStringLiteral("end")}));
     item.Code().Unbind(owner);
 }
 
