@@ -34,6 +34,28 @@ bool HasTable(const QSqlDatabase &db, const QString &name)
     return query.exec() && query.next();
 }
 
+// A demand's filter is an SQL fragment appended to one SELECT. Rows of CODE_DEMAND can arrive
+// with received packages, so a fragment that could end the statement or hide the rest of it
+// (a ";" or a comment outside quoted text) is refused rather than run.
+bool IsSingleStatementFragment(const QString &filter)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QChar c = filter.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted; // a doubled quote toggles twice and stays inside
+            continue;
+        }
+        if (quoted)
+            continue;
+        const QChar next = i + 1 < filter.size() ? filter.at(i + 1) : QChar();
+        if (c == QLatin1Char(';') || (c == QLatin1Char('-') && next == QLatin1Char('-'))
+            || (c == QLatin1Char('/') && next == QLatin1Char('*')))
+            return false;
+    }
+    return !quoted;
+}
+
 TCodeTreeLogin ProgramLogin()
 {
     return {LoginUserId, LoginOrgCode};
@@ -102,6 +124,9 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
                                       " OR D01.D0107 LIKE :ORGBELOW) ");
     } else {
         filter = DemandFilter(name, demand);
+        if (!IsSingleStatementFragment(filter))
+            throw DatabaseError(QStringLiteral("代码集 ") + name + QStringLiteral(" 的筛选条件 ")
+                                + demand + QStringLiteral(" 无效"));
         filter.replace(QLatin1Char('$'), name);
     }
 

@@ -50,6 +50,13 @@ public:
                                      << query.lastError().text().toStdString();
     }
 
+    QVariant scalar(const QString &sql) const
+    {
+        QSqlQuery query(m_db);
+        EXPECT_TRUE(query.exec(sql) && query.next()) << sql.toStdString();
+        return query.value(0);
+    }
+
     // A code table of the fixed layout; rows are "CODE|SUP_CODE|CODE_ABR2|CODE_LEAF|ININO|INVALID|CODE_SPELLING".
     void makeCodeTable(const QString &name, const QStringList &rows) const
     {

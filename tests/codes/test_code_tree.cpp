@@ -189,7 +189,7 @@ TEST(CodeTree, TheSameItemComesBackWithoutQueryingAgainUntilAFullRefreshWhichTel
     EXPECT_EQ(first.Code().LastView(), nullptr);
 }
 
-TEST(CodeTree, TablesTheDatabaseDoesNotHaveAreRefused)
+TEST(CodeTree, TablesTheDatabaseDoesNotHaveAndFiltersThatEndTheStatementAreRefused)
 {
     REQUIRE_TEST_DATABASE();
     CodeScratch s(QStringLiteral("codes_tree_names"));
@@ -199,8 +199,21 @@ TEST(CodeTree, TablesTheDatabaseDoesNotHaveAreRefused)
         SCOPED_TRACE(name.toStdString());
         EXPECT_THROW(s.tree().GetCodeItem(name, QString()), DatabaseError);
     }
+    // A stored filter that would end the statement or comment out its rest is not run.
+    s.exec(QStringLiteral("INSERT INTO CODE_DEMAND VALUES "
+                          "('KZ27', 'semicolon', ' AND 1 = 1; DELETE FROM D01'),"
+                          "('KZ27', 'comment', ' AND $.CODE = ''H1'' -- '),"
+                          "('KZ27', 'open quote', ' AND $.CODE = ''H1'),"
+                          "('KZ27', 'quoted', ' AND $.CODE_ABR2 <> ''a;b--c'' ')"));
+    for (const QString &demand : {QStringLiteral("semicolon"), QStringLiteral("comment"),
+                                  QStringLiteral("open quote")}) {
+        SCOPED_TRACE(demand.toStdString());
+        EXPECT_THROW(s.tree().GetCodeItem(QStringLiteral("KZ27"), demand), DatabaseError);
+    }
     EXPECT_EQ(s.tree().ItemCount(), 0);
+    EXPECT_GT(s.tree().GetCodeItem(QStringLiteral("KZ27"), QStringLiteral("quoted")).Code().Count(), 0);
     EXPECT_EQ(s.tree().GetCodeItem(QStringLiteral("KZ27"), QString()).TableName(), QStringLiteral("KZ27"));
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 9);
 }
 
 TEST(CodeTree, AFailedFirstLoadKeepsTheItemWithAnEmptyTreeUntilAFullRefreshSucceeds)
