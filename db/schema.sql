@@ -288,7 +288,9 @@ CREATE TABLE DLIFEACCESSORIES (
     ACCCODE   CHARACTER VARYING(50) NOT NULL,            -- attachment code, also its file name
     DLIFECODE CHARACTER VARYING(50) NOT NULL,
     ACCNAME   CHARACTER VARYING(200),                    -- original file name
-    ACCSIZE   INTEGER
+    ACCSIZE   INTEGER,
+    D0107     CHARACTER VARYING(50)                      -- organisation of the record, so that
+                                                         -- removing an organisation by D0107 reaches it
 );
 CREATE INDEX DLIFEACCESSORIES_LIFE ON DLIFEACCESSORIES (DLIFECODE);
 
@@ -296,7 +298,8 @@ CREATE TABLE FACTMEMBERS (
     GUID      CHARACTER VARYING(50),
     DLIFECODE CHARACTER VARYING(50) NOT NULL,
     A0000     CHARACTER VARYING(50),
-    A0101     CHARACTER VARYING(50)
+    A0101     CHARACTER VARYING(50),
+    D0107     CHARACTER VARYING(50)                      -- organisation of the record
 );
 CREATE INDEX FACTMEMBERS_LIFE ON FACTMEMBERS (DLIFECODE);
 
@@ -304,7 +307,8 @@ CREATE TABLE SHOULDMEMBERS (
     GUID      CHARACTER VARYING(50),
     DLIFECODE CHARACTER VARYING(50) NOT NULL,
     A0000     CHARACTER VARYING(50),
-    A0101     CHARACTER VARYING(50)
+    A0101     CHARACTER VARYING(50),
+    D0107     CHARACTER VARYING(50)                      -- organisation of the record
 );
 CREATE INDEX SHOULDMEMBERS_LIFE ON SHOULDMEMBERS (DLIFECODE);
 
