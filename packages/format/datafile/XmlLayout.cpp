@@ -218,9 +218,11 @@ bool parse(const QByteArray &bytes, pugi::xml_document &document, QString *error
     document.reset();
     const QByteArray utf8Text = GbkText::decode(bytes).toUtf8();
     // Without parse_eol and parse_wconv_attribute a CR LF or a tab inside a value survives the
-    // round trip; parse_ws_pcdata_single keeps a value made of blanks only.
+    // round trip; parse_ws_pcdata_single keeps a value made of blanks only; parse_embed_pcdata
+    // keeps a value in its element instead of a node of its own, which halves the memory a
+    // data file of many rows takes.
     const unsigned int options = pugi::parse_cdata | pugi::parse_escapes
-        | pugi::parse_ws_pcdata_single;
+        | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
     const pugi::xml_parse_result result = document.load_buffer(
         utf8Text.constData(), static_cast<size_t>(utf8Text.size()), options, pugi::encoding_utf8);
     if (!result) {
