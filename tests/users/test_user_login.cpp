@@ -268,3 +268,38 @@ TEST(VersionTypeOnShow, EveryKindButSingleBecomesANetworkClient)
         EXPECT_EQ(info.VersionType, after) << VersionTypeName(before).toStdString();
     }
 }
+
+TEST_F(UsersTest, LoadLoginValuesReadsTheUserAndHisOrganisation)
+{
+    REQUIRE_TEST_DATABASE();
+    ScratchConnection scratch(QStringLiteral("loginvalues"));
+    ASSERT_TRUE(scratch.ok());
+    AddUser(scratch, QStringLiteral("nobody"), QStringLiteral("pw"), QStringLiteral("-1"));
+    AddUser(scratch, QStringLiteral("elsewhere"), QStringLiteral("pw"), QStringLiteral("009.999"));
+
+    struct Case
+    {
+        const char *label;
+        QString userId;
+        QString userIdAfter;
+        QString orgCode;
+        QString orgName;
+        QString parentOrg; // stays from the values before when the organisation is not found
+    };
+    const QString before = QStringLiteral("(before)");
+    const Case cases[] = {
+        {"any case", "ZhangSan", "zhangsan", "001.002", "中共青石县教育局总支部委员会", "001"},
+        {"no organisation", "nobody", "nobody", "", "", before},
+        {"organisation not found", "elsewhere", "elsewhere", "009.999", "", before},
+        {"unknown user keeps the values", "ghost", before, before, "", before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        LoginUserId = LoginOrgCode = LoginOrgName = LoginParentOrg = before;
+        LoadLoginValues(scratch.db(), c.userId);
+        EXPECT_EQ(LoginUserId, c.userIdAfter);
+        EXPECT_EQ(LoginOrgCode, c.orgCode);
+        EXPECT_EQ(LoginOrgName, c.orgName);
+        EXPECT_EQ(LoginParentOrg, c.parentOrg);
+    }
+}
