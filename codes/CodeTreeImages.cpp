@@ -43,12 +43,10 @@ QIcon Make(bool group)
 
 QIcon CodeTreeImages::LeafIcon()
 {
-    static const QIcon icon = Make(false);
-    return icon;
+    return Make(false);
 }
 
 QIcon CodeTreeImages::GroupIcon()
 {
-    static const QIcon icon = Make(true);
-    return icon;
+    return Make(true);
 }

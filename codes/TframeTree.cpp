@@ -14,7 +14,10 @@ constexpr int kInfoRole = Qt::UserRole + 1;
 
 } // namespace
 
-TframeTree::TframeTree(QWidget *parent) : TbasicFrame(parent)
+TframeTree::TframeTree(QWidget *parent)
+    : TbasicFrame(parent)
+    , m_leafIcon(CodeTreeImages::LeafIcon())
+    , m_groupIcon(CodeTreeImages::GroupIcon())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +89,7 @@ void TframeTree::AddNode(TNodeInfos &node, TNodeInfos *parent, bool expanded)
     auto *item = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem(m_tree);
     item->setText(0, NodeText(node, m_showCode));
     item->setToolTip(0, node.Code + QLatin1Char(' ') + node.CodeAbr2);
-    item->setIcon(0, node.IsGroup() ? CodeTreeImages::GroupIcon() : CodeTreeImages::LeafIcon());
+    item->setIcon(0, node.IsGroup() ? m_groupIcon : m_leafIcon);
     item->setData(0, kInfoRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
     m_nodes.insert(&node, item);
     ShowCheck(item);

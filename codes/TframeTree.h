@@ -4,6 +4,7 @@
 #include "TbasicFrame.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -74,6 +75,8 @@ private:
     bool LocateIn(QTreeWidgetItem *parent, const QString &target);
     void Unbind();
 
+    QIcon m_leafIcon;
+    QIcon m_groupIcon;
     QTreeWidget *m_tree = nullptr;
     TOpenCodeTree *m_codeTree = nullptr;
     TOpenCodeItem *m_item = nullptr;
