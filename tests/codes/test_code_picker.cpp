@@ -273,6 +273,11 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
         {"frequent", [&] { form.contrlCenter()->setCurrentWidget(form.frequencePage()); }},
         {"tree", [&] { form.ShowTreePage(true); }},
         {"search", [&] { Type(form.edtSearch(), QStringLiteral("支部")); }},
+        // As the exports open it: the tree alone, without the search bar.
+        {"tree-only", [&] {
+             form.ShowSearchBar(false);
+             form.ShowTreePage(true);
+         }},
     };
     for (const Page &page : pages) {
         SCOPED_TRACE(page.name);
@@ -282,7 +287,9 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
         EXPECT_FALSE(form.btnOK()->geometry().intersects(form.btnCancel()->geometry()));
         EXPECT_FALSE(form.contrlCenter()->geometry().intersects(form.btnOK()->geometry()));
-        EXPECT_FALSE(form.edtSearch()->geometry().intersects(form.contrlCenter()->geometry()));
+        if (form.edtSearch()->isVisible()) {
+            EXPECT_FALSE(form.edtSearch()->geometry().intersects(form.contrlCenter()->geometry()));
+        }
         QTabBar *tabs = form.contrlCenter()->tabBar();
         for (int i = 0; i < tabs->count(); ++i) {
             if (tabs->isTabVisible(i)) {
@@ -295,6 +302,7 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
                              + QStringLiteral(".png"));
     }
     EXPECT_EQ(GridCodes(form).size(), 5) << "the branches in use, the joint one among them";
+    EXPECT_EQ(form.GetSelection().Code, QStringLiteral("001.001.002.001")) << "tree page again";
 }
 
 TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)
