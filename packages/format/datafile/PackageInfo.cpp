@@ -14,6 +14,9 @@ const char *const kItemNames[TPackageInfo::ItemTotal] = {
 
 const QByteArray kDeclaredEncoding = QByteArrayLiteral("GBK");
 
+// A manifest is a few hundred bytes; the package reader refuses the same size.
+constexpr qint64 kMaxManifestBytes = qint64(64) * 1024 * 1024;
+
 QStringList splitTables(const QString &joined)
 {
     return joined.isEmpty() ? QStringList() : joined.split(QChar(u'+'));
@@ -73,6 +76,8 @@ bool TPackageInfo::LoadFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("无法打开文件“%1”：%2").arg(path, file.errorString()));
+    if (file.size() > kMaxManifestBytes)
+        return fail(QStringLiteral("文件“%1”过大，不是数据包清单").arg(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));

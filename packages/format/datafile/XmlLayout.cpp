@@ -11,6 +11,10 @@ namespace {
 
 const QLatin1StringView kLineEnd("\r\n");
 
+// A parsed file takes several times its size in memory; a package file beyond this is damaged
+// or hostile (an organisation of 100 000 members writes about 50 MB).
+constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+
 // Collects the text of the document and hands it to the device in GBK, a block at a time:
 // one conversion per block keeps iconv's set-up cost away from every value, and blocks end at
 // line ends, so no character is ever split.
@@ -248,6 +252,11 @@ bool loadFile(const QString &path, pugi::xml_document &document, QString *error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("无法打开文件“%1”：%2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        if (error)
+            *error = QStringLiteral("文件“%1”过大").arg(path);
         return false;
     }
     const QByteArray bytes = file.readAll();

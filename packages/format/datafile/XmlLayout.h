@@ -48,7 +48,7 @@ bool saveFile(const pugi::xml_document &document, const QByteArray &encodingName
 // nesting does not recurse. On failure 'error' describes the problem and its offset.
 bool parse(const QByteArray &bytes, pugi::xml_document &document, QString *error);
 
-// Reads and parses a file; false when it cannot be read or parsed.
+// Reads and parses a file; false when it cannot be read or parsed, or exceeds 512 MiB.
 bool loadFile(const QString &path, pugi::xml_document &document, QString *error);
 
 // Element names and the table-name attribute are compared without regard to (ASCII) case.

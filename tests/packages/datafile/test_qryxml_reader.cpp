@@ -142,6 +142,7 @@ TEST(QryXmlReader, OpenReportsUnreadableAndMalformedIndexFiles)
         {"deep nesting, unclosed", deep, false, kFileReadFailed},
         {"deep nesting", deepClosed, true, QString()},
         {"entities are not expanded", laughs, true, QString()},
+        {"over 512 MiB", written, false, kFileReadFailed},
         {"bytes that are not GBK", QByteArray("<root><info><orgname>\x81\x20\xff</orgname></info><record/><stru/></root>"), true, QString()},
     };
     for (const Case &c : cases) {
@@ -149,6 +150,10 @@ TEST(QryXmlReader, OpenReportsUnreadableAndMalformedIndexFiles)
         QTemporaryDir dir;
         if (!c.bytes.isNull())
             writeBytes(dir.filePath(QStringLiteral("info.xml")), c.bytes);
+        if (QByteArray(c.name) == "over 512 MiB") {
+            QFile file(dir.filePath(QStringLiteral("info.xml")));
+            ASSERT_TRUE(file.resize(qint64(513) * 1024 * 1024)); // sparse: nothing is written
+        }
         TQryXml xml(false);
         EXPECT_EQ(xml.Open(dir.path() + QStringLiteral("/")), c.opens);
         EXPECT_EQ(xml.ErrorText(), c.error);
