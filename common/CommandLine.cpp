@@ -152,7 +152,21 @@ QString FindProgram(const QString &program)
     return {};
 }
 
-std::optional<int> RunProgram(const QString &program, const QStringList &arguments)
+namespace {
+
+// Pointers into the strings, ended by a null pointer, as execve wants them.
+std::vector<char *> nullTerminated(std::vector<QByteArray> &strings)
+{
+    std::vector<char *> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (QByteArray &s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::optional<int> spawnAndWait(const QString &program, const QStringList &arguments,
+                                const QProcessEnvironment *environment)
 {
     const QString path = FindProgram(program);
     if (path.isEmpty())
@@ -161,15 +175,19 @@ std::optional<int> RunProgram(const QString &program, const QStringList &argumen
     storage.push_back(QFile::encodeName(path));
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &word : storage)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = nullTerminated(storage);
+    std::vector<QByteArray> envStorage;
+    std::vector<char *> envp;
+    if (environment != nullptr) {
+        for (const QString &entry : environment->toStringList())
+            envStorage.push_back(entry.toLocal8Bit());
+        envp = nullTerminated(envStorage);
+    }
 
     SpawnSettings settings;
     pid_t pid = 0;
     if (posix_spawn(&pid, storage.front().constData(), &settings.actions, &settings.attributes,
-                    argv.data(), environ)
+                    argv.data(), environment != nullptr ? envp.data() : environ)
         != 0)
         return std::nullopt;
     int status = 0;
@@ -182,6 +200,19 @@ std::optional<int> RunProgram(const QString &program, const QStringList &argumen
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> RunProgram(const QString &program, const QStringList &arguments)
+{
+    return spawnAndWait(program, arguments, nullptr);
+}
+
+std::optional<int> RunProgram(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment)
+{
+    return spawnAndWait(program, arguments, &environment);
 }
 
 std::optional<int> RunCommandLine(const QString &commandLine)

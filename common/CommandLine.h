@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +25,11 @@ QString FindProgram(const QString &program);
 // Starts the program with the arguments and waits without a time limit for it to end. Its input
 // is /dev/null and its output goes to our standard error, as a program with its own console
 // would neither read nor write ours. Answers the exit code (128 + the signal number when a
-// signal ended it), or nothing when the program could not be started.
+// signal ended it), or nothing when the program could not be started. The program gets our
+// environment, or the one given.
 std::optional<int> RunProgram(const QString &program, const QStringList &arguments);
+std::optional<int> RunProgram(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment);
 
 // SplitCommandLine, then RunProgram. Nothing for an empty command line.
 std::optional<int> RunCommandLine(const QString &commandLine);
