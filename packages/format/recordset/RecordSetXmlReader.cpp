@@ -85,7 +85,7 @@ enum class Role { Root, Schema, ElementType, AttributeType, DataType, Data, Inse
 
 // A column as the schema describes it: its XML name and the data-type properties, keyed
 // "dt:type", "rs:dbtype", ... (prefix by namespace, local name in lower case).
-struct ColumnSpec
+struct ColumnDescription
 {
     QString xmlName;
     QHash<QString, QString> properties;
@@ -97,13 +97,13 @@ bool isTrue(const QString &text)
            || text.trimmed() == u"-1";
 }
 
-bool fieldFromSpec(const ColumnSpec &spec, RecordSetField &field, bool &base64, QString &error)
+bool fieldFromDescription(const ColumnDescription &column, RecordSetField &field, bool &base64, QString &error)
 {
-    const auto prop = [&](const char *key) { return spec.properties.value(QLatin1String(key)); };
+    const auto prop = [&](const char *key) { return column.properties.value(QLatin1String(key)); };
     const QString dtType = prop("dt:type").trimmed().toLower();
     const QString dbType = prop("rs:dbtype").trimmed().toLower();
-    const QString realName = spec.properties.contains(QStringLiteral("rs:name")) ? prop("rs:name")
-                                                                                 : spec.xmlName;
+    const QString realName = column.properties.contains(QStringLiteral("rs:name")) ? prop("rs:name")
+                                                                                 : column.xmlName;
     field = RecordSetField();
     field.name = realName;
     field.maxLength = prop("dt:maxlength").trimmed().toLongLong();
@@ -112,7 +112,7 @@ bool fieldFromSpec(const ColumnSpec &spec, RecordSetField &field, bool &base64, 
     field.fixedLength = isTrue(prop("rs:fixedlength"));
     field.isLong = isTrue(prop("rs:long"));
     field.nullable = isTrue(prop("rs:nullable"));
-    field.mayBeNull = !spec.properties.contains(QStringLiteral("rs:maybenull")) || isTrue(prop("rs:maybenull"));
+    field.mayBeNull = !column.properties.contains(QStringLiteral("rs:maybenull")) || isTrue(prop("rs:maybenull"));
     field.writable = isTrue(prop("rs:write"));
     field.writeUnknown = isTrue(prop("rs:writeunknown"));
     field.mayDefer = isTrue(prop("rs:maydefer"));
@@ -243,7 +243,7 @@ private:
     bool buildFields(QString &error);
     bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
                  QBitArray &given, QString &error);
-    void addProperties(ColumnSpec &spec, const QList<TolerantXmlReader::Attribute> &attributes);
+    void addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes);
 
     QList<RecordSetField> &m_fields;
     QList<QList<QVariant>> &m_rows;
@@ -254,12 +254,12 @@ private:
     bool m_elementTypeSeen = false;
     bool m_fieldsBuilt = false;
     bool m_dataSeen = false;
-    QList<ColumnSpec> m_inlineColumns;        // defined inside the row's ElementType
+    QList<ColumnDescription> m_inlineColumns;        // defined inside the row's ElementType
     QList<QString> m_references;              // s:attribute type='...' in the row's ElementType
     QList<int> m_order;                       // >= 0: inline column, < 0: -(reference + 1)
-    QHash<QString, ColumnSpec> m_namedColumns; // s:AttributeType directly under s:Schema
-    ColumnSpec *m_currentSpec = nullptr;
-    ColumnSpec m_topLevelSpec;
+    QHash<QString, ColumnDescription> m_namedColumns; // s:AttributeType directly under s:Schema
+    ColumnDescription *m_currentSpec = nullptr;
+    ColumnDescription m_topLevelSpec;
 
     QHash<QString, int> m_columnByXmlName;
     QList<bool> m_base64;
@@ -269,28 +269,28 @@ private:
     bool m_updateHasRow = false;
 };
 
-void Loader::addProperties(ColumnSpec &spec, const QList<TolerantXmlReader::Attribute> &attributes)
+void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
         QString local;
         const Ns ns = m_namespaces.resolve(a.name, false, local);
         if (ns == Ns::None && local == u"name") {
-            spec.xmlName = a.value;
+            column.xmlName = a.value;
             continue;
         }
         const char *prefix = ns == Ns::DataType ? "dt:" : (ns == Ns::Rowset ? "rs:" : nullptr);
         if (prefix)
-            spec.properties.insert(QLatin1String(prefix) + local.toLower(), a.value);
+            column.properties.insert(QLatin1String(prefix) + local.toLower(), a.value);
     }
 }
 
 bool Loader::buildFields(QString &error)
 {
     m_fieldsBuilt = true;
-    QList<const ColumnSpec *> specs;
+    QList<const ColumnDescription *> descriptions;
     for (const int entry : m_order) {
         if (entry >= 0) {
-            specs.append(&m_inlineColumns.at(entry));
+            descriptions.append(&m_inlineColumns.at(entry));
             continue;
         }
         const QString &type = m_references.at(-entry - 1);
@@ -299,22 +299,22 @@ bool Loader::buildFields(QString &error)
             error = QStringLiteral("架构引用了未定义的字段 %1").arg(type);
             return false;
         }
-        specs.append(&*found);
+        descriptions.append(&*found);
     }
-    for (const ColumnSpec *spec : specs) {
-        if (spec->xmlName.isEmpty()) {
+    for (const ColumnDescription *column : descriptions) {
+        if (column->xmlName.isEmpty()) {
             error = QStringLiteral("架构中有一个字段没有名称");
             return false;
         }
-        if (m_columnByXmlName.contains(spec->xmlName)) {
-            error = QStringLiteral("架构中字段名 %1 出现了两次").arg(spec->xmlName);
+        if (m_columnByXmlName.contains(column->xmlName)) {
+            error = QStringLiteral("架构中字段名 %1 出现了两次").arg(column->xmlName);
             return false;
         }
         RecordSetField field;
         bool base64 = false;
-        if (!fieldFromSpec(*spec, field, base64, error))
+        if (!fieldFromDescription(*column, field, base64, error))
             return false;
-        m_columnByXmlName.insert(spec->xmlName, static_cast<int>(m_fields.size()));
+        m_columnByXmlName.insert(column->xmlName, static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
     }
@@ -404,7 +404,7 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
             m_elementTypeSeen = true;
         } else if (is(Ns::Schema, u"AttributeType")) {
             role = Role::AttributeType;
-            m_topLevelSpec = ColumnSpec();
+            m_topLevelSpec = ColumnDescription();
             addProperties(m_topLevelSpec, reader.attributes());
             m_currentSpec = &m_topLevelSpec;
         }
@@ -412,7 +412,7 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
         if (is(Ns::Schema, u"AttributeType")) {
             role = Role::AttributeType;
             m_order.append(static_cast<int>(m_inlineColumns.size()));
-            m_inlineColumns.append(ColumnSpec());
+            m_inlineColumns.append(ColumnDescription());
             addProperties(m_inlineColumns.last(), reader.attributes());
             m_currentSpec = &m_inlineColumns.last();
         } else if (is(Ns::Schema, u"attribute")) {
