@@ -88,6 +88,17 @@ public:
         return lines;
     }
 
+    // The primary-key columns of a table as the catalogue lists them, joined with ';'.
+    QString primaryKeyOf(const QString &table) const
+    {
+        return rows(QStringLiteral("select k.column_name from information_schema.table_constraints c "
+                                   "join information_schema.key_column_usage k on k.constraint_name = "
+                                   "c.constraint_name and k.table_name = c.table_name where "
+                                   "c.constraint_type = 'PRIMARY KEY' and c.table_name = '%1'")
+                        .arg(table.toLower()))
+            .join(QLatin1Char(';'));
+    }
+
 private:
     TestDatabase::Scratch m_scratch;
     QString m_connectionName;

@@ -36,17 +36,6 @@ QString ColumnOf(const ScratchConnection &scratch, const QString &table, const Q
         .join(QLatin1Char(';'));
 }
 
-QString PrimaryKeyOf(const ScratchConnection &scratch, const QString &table)
-{
-    return scratch
-        .rows(QStringLiteral("select k.column_name from information_schema.table_constraints c "
-                             "join information_schema.key_column_usage k on k.constraint_name = "
-                             "c.constraint_name and k.table_name = c.table_name where "
-                             "c.constraint_type = 'PRIMARY KEY' and c.table_name = '%1'")
-                  .arg(table.toLower()))
-        .join(QLatin1Char(';'));
-}
-
 } // namespace
 
 TEST(StructureItems, AddFieldGivesEachTypeItsColumn)
@@ -101,7 +90,7 @@ TEST(StructureItems, AddFieldGivesEachTypeItsColumn)
                                   .arg(c.key ? 0 : 1)
                                   .arg(QString::fromLatin1(c.name))});
     }
-    EXPECT_EQ(PrimaryKeyOf(scratch, QStringLiteral("A79")), QStringLiteral("z_key"));
+    EXPECT_EQ(scratch.primaryKeyOf(QStringLiteral("A79")), QStringLiteral("z_key"));
 
     // Without the column only the rows are written; a look-up goes in upper case.
     std::unique_ptr<TDBField> described = NewItem(*a79, QStringLiteral("Z_CODE"), dbftString, 8, false);

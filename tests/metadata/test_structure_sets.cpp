@@ -32,17 +32,6 @@ QString ColumnsOf(const ScratchConnection &scratch, const QString &table)
         .join(QLatin1Char(';'));
 }
 
-QString PrimaryKeyOf(const ScratchConnection &scratch, const QString &table)
-{
-    return scratch
-        .rows(QStringLiteral("select k.column_name from information_schema.table_constraints c "
-                             "join information_schema.key_column_usage k on k.constraint_name = "
-                             "c.constraint_name and k.table_name = c.table_name where "
-                             "c.constraint_type = 'PRIMARY KEY' and c.table_name = '%1'")
-                  .arg(table.toLower()))
-        .join(QLatin1Char(';'));
-}
-
 } // namespace
 
 TEST(StructureSets, CreateTableKeysTheSetByItsBusiness)
@@ -242,7 +231,7 @@ TEST(StructureSets, CreateCodeTableCopiesTheTemplateItems)
     EXPECT_EQ(kz1->FieldCount(), 0);
 
     EXPECT_EQ(ColumnsOf(scratch, QStringLiteral("KZ1")), ColumnsOf(scratch, QStringLiteral("GB10301")));
-    EXPECT_EQ(PrimaryKeyOf(scratch, QStringLiteral("KZ1")), QStringLiteral("code"));
+    EXPECT_EQ(scratch.primaryKeyOf(QStringLiteral("KZ1")), QStringLiteral("code"));
     EXPECT_EQ(scratch.rows(QStringLiteral("select BUSINESSTYPE, OWNERTYPE, ORDERNUM, ISMAINTABLE "
                                           "from OS_TABLE where NAME = 'KZ1'")),
               QStringList{QStringLiteral("KZ|otSelf|8|0")});
