@@ -4,6 +4,8 @@
 //
 // mkpictures <folder>
 
+#include "StarPath.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -42,22 +44,6 @@ QFont CjkFont(int pixelSize, bool bold)
     return font;
 }
 
-QPainterPath Star(QPointF centre, double outer, double inner)
-{
-    QPainterPath path;
-    for (int i = 0; i < 10; ++i) {
-        const double radius = (i % 2 == 0) ? outer : inner;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-    }
-    path.closeSubpath();
-    return path;
-}
-
 QImage Background()
 {
     QImage image(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
@@ -73,11 +59,11 @@ QImage Background()
 
     p.setPen(Qt::NoPen);
     p.setBrush(kGold);
-    p.drawPath(Star(QPointF(70, 59), 30, 12));
+    p.drawPath(StarPath(QPointF(70, 59), 30, 12));
     // Four small stars in an arc beside the large one, as on the flag.
     const QPointF small[] = {{108, 26}, {121, 43}, {121, 64}, {108, 81}};
     for (const QPointF &centre : small)
-        p.drawPath(Star(centre, 7, 3));
+        p.drawPath(StarPath(centre, 7, 3));
 
     p.setPen(Qt::white);
     p.setFont(CjkFont(34, true));

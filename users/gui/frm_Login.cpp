@@ -4,6 +4,7 @@
 
 #include "DatabaseError.h"
 #include "Prompter.h"
+#include "StarPath.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -34,23 +35,6 @@ bool IsEnter(const QEvent *event)
 {
     const auto *key = static_cast<const QKeyEvent *>(event);
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-// A five-pointed star centred on the point, for the emblem of the banner.
-QPainterPath Star(QPointF centre, double outer, double inner)
-{
-    QPainterPath path;
-    for (int i = 0; i < 10; ++i) {
-        const double radius = (i % 2 == 0) ? outer : inner;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-    }
-    path.closeSubpath();
-    return path;
 }
 
 QFont FaceFont(int pixelSize, bool bold)
@@ -268,7 +252,7 @@ void TfrmLogin::paintEvent(QPaintEvent *event)
     painter.drawEllipse(emblem, 52, 52);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kGold);
-    painter.drawPath(Star(emblem, 36, 14));
+    painter.drawPath(StarPath(emblem, 36, 14));
 
     // The product's name.
     painter.setPen(Qt::white);
