@@ -3,6 +3,9 @@
 add_library(project_options INTERFACE)
 add_library(Marrowfield::options ALIAS project_options)
 target_compile_features(project_options INTERFACE cxx_std_20)
+# One include root: every include line names the folder its file lives in
+# ("common/QueryHelpers.h", "codes/gui/TfrmCodeTree.h").
+target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(project_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual

@@ -1,6 +1,6 @@
-#include "CodeFrequence.h"
+#include "codes/CodeFrequence.h"
 
-#include "DatabaseError.h"
+#include "common/DatabaseError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "TCodeSearch.h"
+#include "codes/TCodeSearch.h"
 
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSelection.h"
+#include "codes/TSelection.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TOpenCode.h"
+#include "codes/TOpenCode.h"
 
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
 #include <QSet>
 

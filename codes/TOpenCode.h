@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CodeTreeView.h"
-#include "TNodeInfos.h"
+#include "codes/CodeTreeView.h"
+#include "codes/TNodeInfos.h"
 
 #include <QHash>
 #include <QList>

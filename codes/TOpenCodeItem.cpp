@@ -1,6 +1,6 @@
-#include "TOpenCodeItem.h"
+#include "codes/TOpenCodeItem.h"
 
-#include "DatabaseError.h"
+#include "common/DatabaseError.h"
 
 namespace {
 

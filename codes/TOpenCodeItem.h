@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TCodeSearch.h"
-#include "TOpenCode.h"
-#include "TSelection.h"
+#include "codes/TCodeSearch.h"
+#include "codes/TOpenCode.h"
+#include "codes/TSelection.h"
 
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "TOpenCodeTree.h"
+#include "codes/TOpenCodeTree.h"
 
-#include "DatabaseError.h"
-#include "DialectAdapter.h"
-#include "LoginValues.h"
-#include "uDMMain.h"
+#include "common/DatabaseError.h"
+#include "common/DialectAdapter.h"
+#include "users/LoginValues.h"
+#include "common/uDMMain.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

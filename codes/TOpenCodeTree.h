@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TOpenCodeItem.h"
+#include "codes/TOpenCodeItem.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TSelection.h"
+#include "codes/TSelection.h"
 
 TConfirmCheck CheckConfirm(const TSelection &selection, bool allowGroup, bool fromSearch)
 {

@@ -1,8 +1,8 @@
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
-#include "DatabaseError.h"
-#include "DialectAdapter.h"
-#include "QueryHelpers.h"
+#include "common/DatabaseError.h"
+#include "common/DialectAdapter.h"
+#include "common/QueryHelpers.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

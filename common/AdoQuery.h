@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSetFilter.h"
+#include "common/DataSetFilter.h"
 
 #include <QList>
 #include <QMap>

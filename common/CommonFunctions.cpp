@@ -1,4 +1,4 @@
-#include "CommonFunctions.h"
+#include "common/CommonFunctions.h"
 
 #include <QRegularExpression>
 #include <QUuid>

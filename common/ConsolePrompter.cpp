@@ -1,4 +1,4 @@
-#include "ConsolePrompter.h"
+#include "common/ConsolePrompter.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "DataSetFilter.h"
+#include "common/DataSetFilter.h"
 
 #include <QList>
 #include <QRegularExpression>

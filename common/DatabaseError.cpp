@@ -1,4 +1,4 @@
-#include "DatabaseError.h"
+#include "common/DatabaseError.h"
 
 #include <QRegularExpression>
 #include <QStringList>

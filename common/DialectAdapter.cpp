@@ -1,4 +1,4 @@
-#include "DialectAdapter.h"
+#include "common/DialectAdapter.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "DirectoryFile.h"
+#include "common/DirectoryFile.h"
 
-#include "NativePath.h"
+#include "common/NativePath.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
-#include "FolderFunctions.h"
+#include "common/FolderFunctions.h"
 
-#include "NativePath.h"
+#include "common/NativePath.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "GbkText.h"
+#include "common/GbkText.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "GlobalSettings.h"
+#include "common/GlobalSettings.h"
 
-#include "uPublic.h"
+#include "common/uPublic.h"
 
 QString LongDateFormat;
 QString HelpFilePath;

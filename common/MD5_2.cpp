@@ -1,6 +1,6 @@
-#include "MD5_2.h"
+#include "common/MD5_2.h"
 
-#include "GbkText.h"
+#include "common/GbkText.h"
 
 #include <QCryptographicHash>
 

@@ -1,7 +1,7 @@
-#include "MachineFunctions.h"
+#include "common/MachineFunctions.h"
 
-#include "CommandLine.h"
-#include "Registry.h"
+#include "common/CommandLine.h"
+#include "common/Registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "QueryHelpers.h"
+#include "common/QueryHelpers.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
-#include "DialectAdapter.h"
-#include "MachineFunctions.h"
-#include "Registry.h"
-#include "uPublic.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
+#include "common/DialectAdapter.h"
+#include "common/MachineFunctions.h"
+#include "common/Registry.h"
+#include "common/uPublic.h"
 
 #include <QHash>
 #include <QRegularExpression>

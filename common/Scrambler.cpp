@@ -1,4 +1,4 @@
-#include "Scrambler.h"
+#include "common/Scrambler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "common/SingleInstance.h"
 
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
-#include "uDMMain.h"
+#include "common/uDMMain.h"
 
-#include "CommonFunctions.h"
-#include "DatabaseError.h"
-#include "ProgressSink.h"
-#include "Prompter.h"
-#include "QueryHelpers.h"
-#include "uLogInsert.h"
-#include "uSystemInfo.h"
+#include "common/CommonFunctions.h"
+#include "common/DatabaseError.h"
+#include "common/ProgressSink.h"
+#include "common/Prompter.h"
+#include "common/QueryHelpers.h"
+#include "common/uLogInsert.h"
+#include "common/uSystemInfo.h"
 
 #include <QSqlError>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdoQuery.h"
-#include "uPublic.h"
+#include "common/AdoQuery.h"
+#include "common/uPublic.h"
 
 #include <QObject>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
-#include "uLogInsert.h"
+#include "common/uLogInsert.h"
 
-#include "DatabaseError.h"
-#include "uPublic.h"
+#include "common/DatabaseError.h"
+#include "common/uPublic.h"
 
 namespace {
 

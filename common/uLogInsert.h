@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "uPublic.h"
+#include "common/uPublic.h"
 
-#include "GbkText.h"
-#include "IniFile.h"
-#include "MachineFunctions.h"
-#include "Scrambler.h"
-#include "uSystemInfo.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
+#include "common/MachineFunctions.h"
+#include "common/Scrambler.h"
+#include "common/uSystemInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "uSystemInfo.h"
+#include "common/uSystemInfo.h"
 
 #include <array>
 

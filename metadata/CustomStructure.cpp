@@ -1,4 +1,4 @@
-#include "CustomStructure.h"
+#include "metadata/CustomStructure.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenStructure.h"
+#include "metadata/OpenStructure.h"
 
 #include <QString>
 

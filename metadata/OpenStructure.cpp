@@ -1,4 +1,4 @@
-#include "OpenStructure.h"
+#include "metadata/OpenStructure.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StructureTypes.h"
+#include "metadata/StructureTypes.h"
 
 #include <QHash>
 #include <QList>

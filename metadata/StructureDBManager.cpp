@@ -1,9 +1,9 @@
 // Writing the metadata tables and the business tables' structure in step.
 
-#include "StructureDBManager.h"
-#include "StructureSql.h"
+#include "metadata/StructureDBManager.h"
+#include "metadata/StructureSql.h"
 
-#include "DatabaseError.h"
+#include "common/DatabaseError.h"
 
 using namespace StructureSql;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StructureManager.h"
+#include "metadata/StructureManager.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,10 +1,10 @@
 // Reading the metadata tables into the model: the first half of the structure manager.
 
-#include "StructureDBManager.h"
-#include "StructureSql.h"
+#include "metadata/StructureDBManager.h"
+#include "metadata/StructureSql.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CustomStructure.h"
-#include "OpenStructure.h"
+#include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
 
 #include <QString>
 

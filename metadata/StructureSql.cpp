@@ -1,7 +1,7 @@
-#include "StructureSql.h"
+#include "metadata/StructureSql.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

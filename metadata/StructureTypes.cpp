@@ -1,4 +1,4 @@
-#include "StructureTypes.h"
+#include "metadata/StructureTypes.h"
 
 #include <array>
 

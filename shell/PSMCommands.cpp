@@ -1,4 +1,4 @@
-#include "PSMCommands.h"
+#include "shell/PSMCommands.h"
 
 #include <array>
 

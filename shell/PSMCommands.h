@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PSMModules.h"
+#include "shell/PSMModules.h"
 
 #include <QString>
 

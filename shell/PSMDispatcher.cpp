@@ -1,7 +1,7 @@
-#include "PSMDispatcher.h"
+#include "shell/PSMDispatcher.h"
 
-#include "AccessRules.h"
-#include "Prompter.h"
+#include "users/AccessRules.h"
+#include "common/Prompter.h"
 
 bool TPSMDispatcher::IsOffered(const TPSMCommand &command) const
 {

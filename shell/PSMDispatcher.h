@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PSMCommands.h"
+#include "shell/PSMCommands.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "PSMModules.h"
+#include "shell/PSMModules.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "PSMSelection.h"
+#include "shell/PSMSelection.h"
 
-#include "AccessRules.h"
+#include "users/AccessRules.h"
 
 bool TPSMSelection::ModuleClick(TPSMModule module, const QString &userLog)
 {

@@ -1,7 +1,7 @@
-#include "AccessRules.h"
+#include "users/AccessRules.h"
 
-#include "LoginValues.h"
-#include "Prompter.h"
+#include "users/LoginValues.h"
+#include "common/Prompter.h"
 
 bool TAccessRules::IsAdministrator(const QString &userLog)
 {

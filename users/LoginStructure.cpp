@@ -1,4 +1,4 @@
-#include "LoginStructure.h"
+#include "users/LoginStructure.h"
 
 namespace {
 

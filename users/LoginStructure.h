@@ -3,8 +3,8 @@
 // The metadata model and the in-use selection of the run. The first successful login loads
 // them; they stay until the program ends (the information-set editor keeps them current).
 
-#include "CustomStructure.h"
-#include "OpenStructure.h"
+#include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 // Reading the login values of the user who logged in.
 
-#include "LoginValues.h"
+#include "users/LoginValues.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
-#include "QueryHelpers.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
+#include "common/QueryHelpers.h"
 
 QString LoginUserId;
 QString LoginUserName;

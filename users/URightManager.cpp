@@ -1,9 +1,9 @@
 // Building the in-use selection from the custom tables.
 
-#include "URightManager.h"
+#include "users/URightManager.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
 
 namespace {
 

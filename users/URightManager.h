@@ -2,9 +2,9 @@
 
 // The logged-in user and the rights manager that builds the in-use selection at login.
 
-#include "CustomStructure.h"
-#include "OpenStructure.h"
-#include "uSystemInfo.h" // TUser: the logged-in user, owned by TSystemInfo::User
+#include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
+#include "common/uSystemInfo.h" // TUser: the logged-in user, owned by TSystemInfo::User
 
 #include <QSqlDatabase>
 #include <QString>

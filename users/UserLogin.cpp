@@ -1,15 +1,15 @@
-#include "UserLogin.h"
+#include "users/UserLogin.h"
 
-#include "LoginStructure.h"
-#include "LoginValues.h"
-#include "URightManager.h"
+#include "users/LoginStructure.h"
+#include "users/LoginValues.h"
+#include "users/URightManager.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
-#include "MD5_2.h"
-#include "Prompter.h"
-#include "StructureDBManager.h"
-#include "uLogInsert.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
+#include "common/MD5_2.h"
+#include "common/Prompter.h"
+#include "metadata/StructureDBManager.h"
+#include "common/uLogInsert.h"
 
 namespace {
 

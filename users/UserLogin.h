@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSystemInfo.h"
+#include "common/uSystemInfo.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,16 +1,16 @@
 // The system tools: refuse a second copy, connect to the database, log in, run the main window.
 
-#include "GlobalSettings.h"
-#include "LoginStructure.h"
-#include "ProgramPrompter.h"
-#include "QueryHelpers.h"
-#include "SingleInstance.h"
-#include "TOpenCodeTree.h"
-#include "frm_Login.h"
-#include "frm_PSMMain.h"
-#include "uDMMain.h"
-#include "uProgressBar.h"
-#include "uSystemInfo.h"
+#include "common/GlobalSettings.h"
+#include "users/LoginStructure.h"
+#include "common/gui/ProgramPrompter.h"
+#include "common/QueryHelpers.h"
+#include "common/SingleInstance.h"
+#include "codes/TOpenCodeTree.h"
+#include "users/gui/frm_Login.h"
+#include "shell/gui/frm_PSMMain.h"
+#include "common/uDMMain.h"
+#include "common/gui/uProgressBar.h"
+#include "common/uSystemInfo.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // Packing a folder into the program's archive format and unpacking one, with the installation's
 // archive password, for administrators who inspect or prepare packages and backups by hand.
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "ConsolePrompter.h"
-#include "FileCompress.h"
+#include "common/ConsolePrompter.h"
+#include "packages/format/archive/FileCompress.h"
 
 #include <cstdio>
 

@@ -1,18 +1,18 @@
 // The login of the command-line companion: the same user table, the same rules as the
 // system tools, and a password that never appears on a command line.
 
-#include "CliLogin.h"
+#include "apps/ledgerhall-cli/CliLogin.h"
 
-#include "AccessRules.h"
-#include "LoginStructure.h"
-#include "UserLogin.h"
+#include "users/AccessRules.h"
+#include "users/LoginStructure.h"
+#include "users/UserLogin.h"
 
-#include "ConsolePrompter.h"
-#include "DatabaseError.h"
-#include "QueryHelpers.h"
-#include "uDMMain.h"
-#include "uPublic.h"
-#include "uSystemInfo.h"
+#include "common/ConsolePrompter.h"
+#include "common/DatabaseError.h"
+#include "common/QueryHelpers.h"
+#include "common/uDMMain.h"
+#include "common/uPublic.h"
+#include "common/uSystemInfo.h"
 
 #include <csignal>
 #include <cstdio>

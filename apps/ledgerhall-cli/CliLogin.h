@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // Checks that the settings in statistics.ini reach the database, the way the desktop programs
 // connect at start-up. The password is never printed.
 
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "ConsolePrompter.h"
-#include "uDMMain.h"
-#include "uSystemInfo.h"
+#include "common/ConsolePrompter.h"
+#include "common/uDMMain.h"
+#include "common/uSystemInfo.h"
 
 #include <QSqlQuery>
 

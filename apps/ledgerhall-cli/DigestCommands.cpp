@@ -1,9 +1,9 @@
 // The password digest as the user table stores it, for administrators who repair a login by
 // hand, and the reading of a secret from standard input that the commands share.
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "GbkText.h"
-#include "MD5_2.h"
+#include "common/GbkText.h"
+#include "common/MD5_2.h"
 
 #include <cstdio>
 

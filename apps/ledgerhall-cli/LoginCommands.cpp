@@ -1,12 +1,12 @@
 // Commands about the login itself.
 
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "AccessRules.h"
-#include "LoginValues.h"
+#include "users/AccessRules.h"
+#include "users/LoginValues.h"
 
-#include "uPublic.h"
-#include "uSystemInfo.h"
+#include "common/uPublic.h"
+#include "common/uSystemInfo.h"
 
 #include <cstdio>
 

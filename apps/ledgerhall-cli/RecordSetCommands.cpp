@@ -1,8 +1,8 @@
 // Showing the rows of a record-set file (the table files inside incremental packages and
 // information-set distributions), for administrators who check a package by hand.
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "RecordSet.h"
+#include "packages/format/recordset/RecordSet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // Commands that help an administrator write statistics.ini: the scrambler both ways and a
 // writer for a whole settings file.
-#include "CliCommand.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
 
-#include "GbkText.h"
-#include "IniFile.h"
-#include "Scrambler.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
+#include "common/Scrambler.h"
 
 #include <QFileDevice>
 #include <QHash>

@@ -1,5 +1,5 @@
-#include "CliCommand.h"
-#include "CliLogin.h"
+#include "apps/ledgerhall-cli/CliCommand.h"
+#include "apps/ledgerhall-cli/CliLogin.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -4,8 +4,8 @@
 //
 //   bench_archive [--benchmark_filter=...]      (MARROWFIELD_BENCH_MB changes the size)
 
-#include "FileCompress.h"
-#include "RecordingPrompter.h"
+#include "packages/format/archive/FileCompress.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QByteArray>
 #include <QDir>

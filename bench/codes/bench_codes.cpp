@@ -5,9 +5,9 @@
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_codes [--benchmark_filter=...]
 
-#include "AdoQuery.h"
-#include "TOpenCodeTree.h"
-#include "TestDatabase.h"
+#include "common/AdoQuery.h"
+#include "codes/TOpenCodeTree.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -4,10 +4,10 @@
 //
 //   bench_machine [--benchmark_filter=...]      (MARROWFIELD_BENCH_FILES changes the tree size)
 
-#include "DirectoryFile.h"
-#include "MD5_2.h"
-#include "MachineFunctions.h"
-#include "Registry.h"
+#include "common/DirectoryFile.h"
+#include "common/MD5_2.h"
+#include "common/MachineFunctions.h"
+#include "common/Registry.h"
 
 #include <QDir>
 #include <QFile>

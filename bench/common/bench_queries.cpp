@@ -6,10 +6,10 @@
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_queries [--benchmark_filter=...]
 
-#include "AdoQuery.h"
-#include "QueryHelpers.h"
-#include "uLogInsert.h"
-#include "uPublic.h"
+#include "common/AdoQuery.h"
+#include "common/QueryHelpers.h"
+#include "common/uLogInsert.h"
+#include "common/uPublic.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

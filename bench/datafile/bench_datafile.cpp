@@ -5,7 +5,7 @@
 //
 //   bench_datafile [--benchmark_filter=...]     (MARROWFIELD_BENCH_ROWS changes the row count)
 
-#include "QryXml.h"
+#include "packages/format/datafile/QryXml.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // How long the keyed tree view takes to show a large set: every node at once (what the windows
 // ask for) against the top levels only, and selecting a deep entry that has no node yet.
-#include "TFastTreeView.h"
+#include "common/gui/TFastTreeView.h"
 
 #include <QApplication>
 

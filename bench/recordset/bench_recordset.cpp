@@ -1,6 +1,6 @@
 // Writing and reading the record-set file of a large member table: 60 columns of the kinds a
 // business table has (codes, names, dates, numbers, a few NULLs), rows as the argument.
-#include "RecordSetXml.h"
+#include "packages/format/recordset/RecordSetXml.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "common/gui/MessageBox.h"
 
 std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
 QString MessageBox::s_lastText;

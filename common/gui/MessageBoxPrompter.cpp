@@ -1,6 +1,6 @@
-#include "MessageBoxPrompter.h"
+#include "common/gui/MessageBoxPrompter.h"
 
-#include "MessageBox.h"
+#include "common/gui/MessageBox.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
-#include "ProgramPrompter.h"
+#include "common/gui/ProgramPrompter.h"
 
-#include "ConsolePrompter.h"
-#include "MessageBoxPrompter.h"
+#include "common/ConsolePrompter.h"
+#include "common/gui/MessageBoxPrompter.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "uProgressBar.h"
+#include "common/gui/uProgressBar.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressSink.h"
+#include "common/ProgressSink.h"
 
 #include <QWidget>
 

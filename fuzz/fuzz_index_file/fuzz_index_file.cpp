@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the package reader as an index file and, where the index names an
 // organisation folder, as that organisation's data file; then walks everything a receiving
 // window would read. The reader must neither crash nor leave the package folder.
-#include "QryXml.h"
+#include "packages/format/datafile/QryXml.h"
 
 #include <QByteArray>
 #include <QDir>

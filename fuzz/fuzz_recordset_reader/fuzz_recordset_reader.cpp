@@ -1,6 +1,6 @@
 // Record-set files arrive inside packages from other machines. Whatever the bytes, reading
 // must end with a result, and what was read must write a file that reads again.
-#include "RecordSetXml.h"
+#include "packages/format/recordset/RecordSetXml.h"
 
 #include <cstddef>
 #include <cstdint>

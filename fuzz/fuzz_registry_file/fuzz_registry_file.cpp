@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the registry file reader, as if an administrator had written the
 // file, and asks it what the programs ask; then splits the same bytes as a command line. Neither
 // may crash, and a malformed file must answer nothing at all.
-#include "CommandLine.h"
-#include "Registry.h"
+#include "common/CommandLine.h"
+#include "common/Registry.h"
 
 #include <QByteArray>
 #include <QString>

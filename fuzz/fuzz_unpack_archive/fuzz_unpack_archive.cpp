@@ -4,9 +4,9 @@
 // Whatever the input, the unpacker must not crash, and nothing may remain outside the
 // destination folder (no staging folder, no file that escaped).
 
-#include "ArchiveReader.h"
-#include "FileCompress.h"
-#include "RecordingPrompter.h"
+#include "packages/format/archive/ArchiveReader.h"
+#include "packages/format/archive/FileCompress.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "PSMWindowRegistry.h"
+#include "shell/gui/PSMWindowRegistry.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PSMDispatcher.h"
+#include "shell/PSMDispatcher.h"
 
 #include <QHash>
 #include <QString>

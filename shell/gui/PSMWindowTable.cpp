@@ -1,4 +1,4 @@
-#include "PSMWindowRegistry.h"
+#include "shell/gui/PSMWindowRegistry.h"
 
 // One line per window of the system tools that exists in this build, for example
 //     registry.RegisterWindow(QStringLiteral("TfrmDBBackup"),

@@ -1,11 +1,11 @@
-#include "frm_PSMMain.h"
+#include "shell/gui/frm_PSMMain.h"
 
-#include "PSMWindowRegistry.h"
+#include "shell/gui/PSMWindowRegistry.h"
 
-#include "ProgramPrompter.h"
-#include "Prompter.h"
-#include "uPublic.h"
-#include "uSystemInfo.h"
+#include "common/gui/ProgramPrompter.h"
+#include "common/Prompter.h"
+#include "common/uPublic.h"
+#include "common/uSystemInfo.h"
 
 #include <QAction>
 #include <QApplication>

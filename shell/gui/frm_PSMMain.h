@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AdoQuery.h"
-#include "HintLabel.h"
-#include "PSMDispatcher.h"
-#include "PSMSelection.h"
+#include "common/AdoQuery.h"
+#include "common/HintLabel.h"
+#include "shell/PSMDispatcher.h"
+#include "shell/PSMSelection.h"
 
 #include <QHash>
 #include <QPixmap>

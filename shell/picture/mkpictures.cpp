@@ -4,7 +4,7 @@
 //
 // mkpictures <folder>
 
-#include "StarPath.h"
+#include "common/gui/StarPath.h"
 
 #include <QDir>
 #include <QFont>

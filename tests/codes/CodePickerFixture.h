@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CodeScratch.h"
+#include "tests/codes/CodeScratch.h"
 
 #include <memory>
 

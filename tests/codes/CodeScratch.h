@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CodeTreeView.h"
-#include "TOpenCodeTree.h"
-#include "TestDatabase.h"
+#include "codes/CodeTreeView.h"
+#include "codes/TOpenCodeTree.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "CodeScratch.h"
+#include "tests/codes/CodeScratch.h"
 
-#include "CodeFrequence.h"
+#include "codes/CodeFrequence.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,8 +1,8 @@
-#include "CodePickerFixture.h"
+#include "tests/codes/CodePickerFixture.h"
 
-#include "MessageBox.h"
-#include "TfrmCodeTree.h"
-#include "TframeTree.h"
+#include "common/gui/MessageBox.h"
+#include "codes/gui/TfrmCodeTree.h"
+#include "codes/gui/TframeTree.h"
 
 #include <QLineEdit>
 #include <QListWidget>

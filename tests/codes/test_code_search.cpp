@@ -1,6 +1,6 @@
-#include "CodeScratch.h"
+#include "tests/codes/CodeScratch.h"
 
-#include "TSelection.h"
+#include "codes/TSelection.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CodeScratch.h"
+#include "tests/codes/CodeScratch.h"
 
-#include "../common/DataModuleFixture.h"
+#include "tests/common/DataModuleFixture.h"
 
-#include "DatabaseError.h"
+#include "common/DatabaseError.h"
 
 namespace {
 

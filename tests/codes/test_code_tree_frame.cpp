@@ -1,6 +1,6 @@
-#include "CodePickerFixture.h"
+#include "tests/codes/CodePickerFixture.h"
 
-#include "TframeTree.h"
+#include "codes/gui/TframeTree.h"
 
 #include <QTreeWidget>
 

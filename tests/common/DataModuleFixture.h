@@ -1,13 +1,13 @@
 #pragma once
 
-#include "GbkText.h"
-#include "IniFile.h"
-#include "RecordingProgressSink.h"
-#include "RecordingPrompter.h"
-#include "Scrambler.h"
-#include "TestDatabase.h"
-#include "uDMMain.h"
-#include "uSystemInfo.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
+#include "tests/support/doubles/RecordingProgressSink.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+#include "common/Scrambler.h"
+#include "tests/support/TestDatabase.h"
+#include "common/uDMMain.h"
+#include "common/uSystemInfo.h"
 
 #include <QFileDevice>
 #include <QTemporaryDir>

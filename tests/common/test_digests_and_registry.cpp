@@ -1,7 +1,7 @@
-#include "MD5_2.h"
-#include "MachineFunctions.h"
-#include "Registry.h"
-#include "Scrambler.h"
+#include "common/MD5_2.h"
+#include "common/MachineFunctions.h"
+#include "common/Registry.h"
+#include "common/Scrambler.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "CommonFunctions.h"
-#include "ConsolePrompter.h"
-#include "DirectoryFile.h"
-#include "FolderFunctions.h"
-#include "RecordingProgressSink.h"
-#include "RecordingPrompter.h"
+#include "common/CommonFunctions.h"
+#include "common/ConsolePrompter.h"
+#include "common/DirectoryFile.h"
+#include "common/FolderFunctions.h"
+#include "tests/support/doubles/RecordingProgressSink.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "DataModuleFixture.h"
+#include "tests/common/DataModuleFixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

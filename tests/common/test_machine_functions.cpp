@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "MachineFunctions.h"
+#include "common/CommandLine.h"
+#include "common/MachineFunctions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "DataModuleFixture.h"
+#include "tests/common/DataModuleFixture.h"
 
-#include "DatabaseError.h"
-#include "QueryHelpers.h"
-#include "uLogInsert.h"
-#include "uPublic.h"
+#include "common/DatabaseError.h"
+#include "common/QueryHelpers.h"
+#include "common/uLogInsert.h"
+#include "common/uPublic.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

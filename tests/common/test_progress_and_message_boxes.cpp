@@ -1,6 +1,6 @@
-#include "MessageBox.h"
-#include "MessageBoxPrompter.h"
-#include "uProgressBar.h"
+#include "common/gui/MessageBox.h"
+#include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/uProgressBar.h"
 
 #include <QApplication>
 #include <QLabel>

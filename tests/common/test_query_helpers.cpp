@@ -1,8 +1,8 @@
-#include "DataModuleFixture.h"
+#include "tests/common/DataModuleFixture.h"
 
-#include "AdoQuery.h"
-#include "DatabaseError.h"
-#include "QueryHelpers.h"
+#include "common/AdoQuery.h"
+#include "common/DatabaseError.h"
+#include "common/QueryHelpers.h"
 
 #include <QSqlQuery>
 

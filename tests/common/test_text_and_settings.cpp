@@ -1,6 +1,6 @@
-#include "GbkText.h"
-#include "IniFile.h"
-#include "Scrambler.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
+#include "common/Scrambler.h"
 
 #include <QRandomGenerator>
 

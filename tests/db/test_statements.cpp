@@ -2,8 +2,8 @@
 // the demo data), run against the loaded demo database through QODBC. Each case runs in its own
 // transaction, which is rolled back, so the shared database stays as it was loaded.
 
-#include "TestDatabase.h"
-#include "test_statements_runner.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/db/test_statements_runner.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

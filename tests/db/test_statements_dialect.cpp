@@ -1,8 +1,8 @@
 // The KingbaseES dialect as the server emulates it: functions, catalogue views, text compared
 // with integers, and what must hold in every copy of the database, not only in the one loaded.
 
-#include "TestDatabase.h"
-#include "test_statements_runner.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/db/test_statements_runner.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "test_statements_runner.h"
+#include "tests/db/test_statements_runner.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,5 +1,5 @@
-#include "CustomStructure.h"
-#include "ModelBuilder.h"
+#include "metadata/CustomStructure.h"
+#include "tests/metadata/ModelBuilder.h"
 
 #include <QStringList>
 

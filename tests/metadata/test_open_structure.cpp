@@ -1,5 +1,5 @@
-#include "ModelBuilder.h"
-#include "OpenStructure.h"
+#include "tests/metadata/ModelBuilder.h"
+#include "metadata/OpenStructure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DatabaseError.h"
-#include "ScratchConnection.h"
-#include "StructureDBManager.h"
+#include "common/DatabaseError.h"
+#include "tests/metadata/ScratchConnection.h"
+#include "metadata/StructureDBManager.h"
 
 #include <gtest/gtest.h>
 

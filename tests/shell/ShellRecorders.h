@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PSMDispatcher.h"
-#include "PSMSelection.h"
+#include "shell/PSMDispatcher.h"
+#include "shell/PSMSelection.h"
 
 #include <QSet>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "DataModuleFixture.h"
-#include "TestDatabase.h"
+#include "tests/common/DataModuleFixture.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>

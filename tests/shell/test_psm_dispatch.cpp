@@ -1,8 +1,8 @@
-#include "ShellRecorders.h"
+#include "tests/shell/ShellRecorders.h"
 
-#include "HintLabel.h"
-#include "MachineFunctions.h"
-#include "RecordingPrompter.h"
+#include "common/HintLabel.h"
+#include "common/MachineFunctions.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <gtest/gtest.h>
 

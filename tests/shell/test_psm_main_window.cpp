@@ -1,11 +1,11 @@
-#include "frm_PSMMain.h"
-#include "PSMWindowRegistry.h"
+#include "shell/gui/frm_PSMMain.h"
+#include "shell/gui/PSMWindowRegistry.h"
 
-#include "HintLabel.h"
-#include "MachineFunctions.h"
-#include "RecordingPrompter.h"
-#include "uPublic.h"
-#include "uSystemInfo.h"
+#include "common/HintLabel.h"
+#include "common/MachineFunctions.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+#include "common/uPublic.h"
+#include "common/uSystemInfo.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "ShellRecorders.h"
+#include "tests/shell/ShellRecorders.h"
 
-#include "RecordingPrompter.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The archiver qzv.qzv, run as the system runs it.
 
-#include "FileCompress.h"
+#include "packages/format/archive/FileCompress.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "LoginStructure.h"
-#include "LoginValues.h"
-#include "ScratchConnection.h"
+#include "users/LoginStructure.h"
+#include "users/LoginValues.h"
+#include "tests/metadata/ScratchConnection.h"
 
-#include "MD5_2.h"
-#include "uLogInsert.h"
+#include "common/MD5_2.h"
+#include "common/uLogInsert.h"
 
 #include <gtest/gtest.h>
 

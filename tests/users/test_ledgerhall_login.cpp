@@ -1,7 +1,7 @@
-#include "DataModuleFixture.h"
-#include "TestDatabase.h"
+#include "tests/common/DataModuleFixture.h"
+#include "tests/support/TestDatabase.h"
 
-#include "MD5_2.h"
+#include "common/MD5_2.h"
 
 #include <QDir>
 #include <QFile>

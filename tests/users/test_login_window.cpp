@@ -1,10 +1,10 @@
-#include "UsersFixture.h"
+#include "tests/users/UsersFixture.h"
 
-#include "frm_Login.h"
+#include "users/gui/frm_Login.h"
 
-#include "MessageBox.h"
-#include "MessageBoxPrompter.h"
-#include "TestDatabase.h"
+#include "common/gui/MessageBox.h"
+#include "common/gui/MessageBoxPrompter.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "UsersFixture.h"
+#include "tests/users/UsersFixture.h"
 
-#include "URightManager.h"
+#include "users/URightManager.h"
 
-#include "DatabaseError.h"
-#include "StructureDBManager.h"
+#include "common/DatabaseError.h"
+#include "metadata/StructureDBManager.h"
 
 #include <QStringList>
 

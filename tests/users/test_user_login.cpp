@@ -1,10 +1,10 @@
-#include "UsersFixture.h"
+#include "tests/users/UsersFixture.h"
 
-#include "AccessRules.h"
-#include "UserLogin.h"
+#include "users/AccessRules.h"
+#include "users/UserLogin.h"
 
-#include "DatabaseError.h"
-#include "RecordingPrompter.h"
+#include "common/DatabaseError.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QzvArchive.h"
+#include "tools/qzv/QzvArchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>

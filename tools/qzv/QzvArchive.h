@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QzvOptions.h"
+#include "tools/qzv/QzvOptions.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "QzvOptions.h"
+#include "tools/qzv/QzvOptions.h"
 
 #include <algorithm>
 #include <cctype>

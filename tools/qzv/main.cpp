@@ -2,8 +2,8 @@
 // two command lines the system uses (see QzvOptions.h) and writes ZIP archives enciphered with
 // AES-256 under the given password.
 
-#include "QzvArchive.h"
-#include "QzvOptions.h"
+#include "tools/qzv/QzvArchive.h"
+#include "tools/qzv/QzvOptions.h"
 
 #include <clocale>
 #include <langinfo.h>

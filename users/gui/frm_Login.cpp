@@ -1,10 +1,10 @@
-#include "frm_Login.h"
+#include "users/gui/frm_Login.h"
 
-#include "UserLogin.h"
+#include "users/UserLogin.h"
 
-#include "DatabaseError.h"
-#include "Prompter.h"
-#include "StarPath.h"
+#include "common/DatabaseError.h"
+#include "common/Prompter.h"
+#include "common/gui/StarPath.h"
 
 #include <QApplication>
 #include <QGuiApplication>

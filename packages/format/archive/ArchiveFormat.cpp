@@ -1,7 +1,7 @@
-#include "ArchiveFormat.h"
+#include "packages/format/archive/ArchiveFormat.h"
 
-#include "GbkText.h"
-#include "IniFile.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
-#include "FileCompress.h"
+#include "packages/format/archive/FileCompress.h"
 
-#include "GbkText.h"
-#include "IniFile.h"
-#include "Scrambler.h"
+#include "common/GbkText.h"
+#include "common/IniFile.h"
+#include "common/Scrambler.h"
 
 #include <QCoreApplication>
 

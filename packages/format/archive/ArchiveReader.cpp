@@ -1,9 +1,9 @@
-#include "ArchiveReader.h"
+#include "packages/format/archive/ArchiveReader.h"
 
-#include "ArchiveFormat.h"
-#include "ProgressSink.h"
-#include "Prompter.h"
-#include "ZlibStreams.h"
+#include "packages/format/archive/ArchiveFormat.h"
+#include "common/ProgressSink.h"
+#include "common/Prompter.h"
+#include "packages/format/archive/ZlibStreams.h"
 
 #include <QDir>
 #include <QFile>

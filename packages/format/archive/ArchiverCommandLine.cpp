@@ -1,4 +1,4 @@
-#include "ArchiverCommandLine.h"
+#include "packages/format/archive/ArchiverCommandLine.h"
 
 QStringList SplitArchiverCommandLine(const QString &commandLine)
 {

@@ -1,13 +1,13 @@
-#include "FileCompress.h"
+#include "packages/format/archive/FileCompress.h"
 
-#include "ArchiveFormat.h"
-#include "ArchiveReader.h"
-#include "ProgressSink.h"
-#include "Prompter.h"
-#include "ZlibStreams.h"
+#include "packages/format/archive/ArchiveFormat.h"
+#include "packages/format/archive/ArchiveReader.h"
+#include "common/ProgressSink.h"
+#include "common/Prompter.h"
+#include "packages/format/archive/ZlibStreams.h"
 
-#include "FolderFunctions.h"
-#include "GbkText.h"
+#include "common/FolderFunctions.h"
+#include "common/GbkText.h"
 
 #include <QDateTime>
 #include <QDir>

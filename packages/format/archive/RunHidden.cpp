@@ -1,7 +1,7 @@
-#include "FileCompress.h"
+#include "packages/format/archive/FileCompress.h"
 
-#include "ArchiverCommandLine.h"
-#include "CommandLine.h"
+#include "packages/format/archive/ArchiverCommandLine.h"
+#include "common/CommandLine.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

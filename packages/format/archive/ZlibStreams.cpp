@@ -1,4 +1,4 @@
-#include "ZlibStreams.h"
+#include "packages/format/archive/ZlibStreams.h"
 
 #include <QIODevice>
 

@@ -1,6 +1,6 @@
-#include "FieldText.h"
+#include "packages/format/datafile/FieldText.h"
 
-#include "GbkText.h"
+#include "common/GbkText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "OrgPaths.h"
+#include "packages/format/datafile/OrgPaths.h"
 
 namespace OrgPaths {
 

@@ -1,6 +1,6 @@
-#include "PackageHelper.h"
+#include "packages/format/datafile/PackageHelper.h"
 
-#include "PackageInfo.h"
+#include "packages/format/datafile/PackageInfo.h"
 
 #include <QFile>
 #include <QSaveFile>

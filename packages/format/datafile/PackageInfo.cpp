@@ -1,7 +1,7 @@
-#include "PackageInfo.h"
+#include "packages/format/datafile/PackageInfo.h"
 
-#include "Prompter.h"
-#include "XmlLayout.h"
+#include "common/Prompter.h"
+#include "packages/format/datafile/XmlLayout.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "PhotoCopy.h"
+#include "packages/format/datafile/PhotoCopy.h"
 
 #include <QFile>
 

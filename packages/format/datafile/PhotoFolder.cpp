@@ -1,7 +1,7 @@
-#include "PhotoFolder.h"
+#include "packages/format/datafile/PhotoFolder.h"
 
-#include "OrgPaths.h"
-#include "Registry.h"
+#include "packages/format/datafile/OrgPaths.h"
+#include "common/Registry.h"
 
 namespace {
 

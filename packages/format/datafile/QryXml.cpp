@@ -1,12 +1,12 @@
-#include "QryXml.h"
+#include "packages/format/datafile/QryXml.h"
 
-#include "FieldText.h"
-#include "GbkText.h"
-#include "OrgPaths.h"
-#include "PhotoCopy.h"
-#include "XmlLayout.h"
+#include "packages/format/datafile/FieldText.h"
+#include "common/GbkText.h"
+#include "packages/format/datafile/OrgPaths.h"
+#include "packages/format/datafile/PhotoCopy.h"
+#include "packages/format/datafile/XmlLayout.h"
 
-#include "AdoQuery.h"
+#include "common/AdoQuery.h"
 
 #include <QDir>
 #include <QHash>

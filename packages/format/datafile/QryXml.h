@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SqlParPosition.h"
-#include "StrDictionary.h"
-#include "XmlField.h"
+#include "packages/format/datafile/SqlParPosition.h"
+#include "packages/format/datafile/StrDictionary.h"
+#include "packages/format/datafile/XmlField.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SqlParPosition.h"
+#include "packages/format/datafile/SqlParPosition.h"
 
 int TSqlParPosition::Add(int index, bool notText)
 {

@@ -1,4 +1,4 @@
-#include "StrDictionary.h"
+#include "packages/format/datafile/StrDictionary.h"
 
 void TStrDictionary::Add(const QString &key, const TDicValue &value)
 {

@@ -1,6 +1,6 @@
-#include "XmlLayout.h"
+#include "packages/format/datafile/XmlLayout.h"
 
-#include "GbkText.h"
+#include "common/GbkText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "RecordSet.h"
+#include "packages/format/recordset/RecordSet.h"
 
-#include "DataSetFilter.h"
-#include "RecordSetXml.h"
+#include "common/DataSetFilter.h"
+#include "packages/format/recordset/RecordSetXml.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSetField.h"
+#include "packages/format/recordset/RecordSetField.h"
 
 #include <QHash>
 #include <QList>

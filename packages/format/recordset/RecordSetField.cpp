@@ -1,6 +1,6 @@
-#include "RecordSetField.h"
+#include "packages/format/recordset/RecordSetField.h"
 
-#include "RecordSetValueText.h"
+#include "packages/format/recordset/RecordSetValueText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "RecordSetValueText.h"
+#include "packages/format/recordset/RecordSetValueText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "RecordSetValueText.h"
-#include "RecordSetXml.h"
-#include "TolerantXmlReader.h"
+#include "packages/format/recordset/RecordSetValueText.h"
+#include "packages/format/recordset/RecordSetXml.h"
+#include "packages/format/recordset/TolerantXmlReader.h"
 
 #include <QBitArray>
 #include <QHash>

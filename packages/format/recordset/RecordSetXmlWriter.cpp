@@ -1,5 +1,5 @@
-#include "RecordSetValueText.h"
-#include "RecordSetXml.h"
+#include "packages/format/recordset/RecordSetValueText.h"
+#include "packages/format/recordset/RecordSetXml.h"
 
 #include <QBuffer>
 #include <QIODevice>

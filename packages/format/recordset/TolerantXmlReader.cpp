@@ -1,4 +1,4 @@
-#include "TolerantXmlReader.h"
+#include "packages/format/recordset/TolerantXmlReader.h"
 
 #include <QSet>
 

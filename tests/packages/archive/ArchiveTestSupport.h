@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GbkText.h"
+#include "common/GbkText.h"
 
 #include <QBuffer>
 #include <QByteArray>

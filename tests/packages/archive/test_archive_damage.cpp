@@ -1,9 +1,9 @@
 // Damaged, cut-off and hostile archives: the damage message, false, and nothing written.
 
-#include "ArchiveTestSupport.h"
+#include "tests/packages/archive/ArchiveTestSupport.h"
 
-#include "FileCompress.h"
-#include "RecordingPrompter.h"
+#include "packages/format/archive/FileCompress.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QTemporaryDir>
 

@@ -1,12 +1,12 @@
 // The archive's bytes and the packing and unpacking of whole trees.
 
-#include "ArchiveTestSupport.h"
+#include "tests/packages/archive/ArchiveTestSupport.h"
 
-#include "FileCompress.h"
-#include "IniFile.h"
-#include "RecordingProgressSink.h"
-#include "RecordingPrompter.h"
-#include "Scrambler.h"
+#include "packages/format/archive/FileCompress.h"
+#include "common/IniFile.h"
+#include "tests/support/doubles/RecordingProgressSink.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+#include "common/Scrambler.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Splitting the archiver's command lines and starting programs hidden.
 
-#include "ArchiveTestSupport.h"
+#include "tests/packages/archive/ArchiveTestSupport.h"
 
-#include "ArchiverCommandLine.h"
-#include "FileCompress.h"
+#include "packages/format/archive/ArchiverCommandLine.h"
+#include "packages/format/archive/FileCompress.h"
 
 #include <QTemporaryDir>
 

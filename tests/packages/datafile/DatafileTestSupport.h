@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GbkText.h"
-#include "Prompter.h"
+#include "common/GbkText.h"
+#include "common/Prompter.h"
 
 #include <QByteArray>
 #include <QDir>

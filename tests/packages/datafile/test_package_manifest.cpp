@@ -1,6 +1,6 @@
-#include "DatafileTestSupport.h"
-#include "PackageHelper.h"
-#include "PackageInfo.h"
+#include "tests/packages/datafile/DatafileTestSupport.h"
+#include "packages/format/datafile/PackageHelper.h"
+#include "packages/format/datafile/PackageInfo.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>

@@ -1,6 +1,6 @@
-#include "DatafileTestSupport.h"
-#include "PhotoFolder.h"
-#include "QryXml.h"
+#include "tests/packages/datafile/DatafileTestSupport.h"
+#include "packages/format/datafile/PhotoFolder.h"
+#include "packages/format/datafile/QryXml.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
-#include "DatafileTestSupport.h"
-#include "OrgPaths.h"
-#include "QryXml.h"
-#include "StrDictionary.h"
+#include "tests/packages/datafile/DatafileTestSupport.h"
+#include "packages/format/datafile/OrgPaths.h"
+#include "packages/format/datafile/QryXml.h"
+#include "packages/format/datafile/StrDictionary.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
-#include "AdoQuery.h"
-#include "DatafileTestSupport.h"
-#include "QryXml.h"
-#include "TestDatabase.h"
+#include "common/AdoQuery.h"
+#include "tests/packages/datafile/DatafileTestSupport.h"
+#include "packages/format/datafile/QryXml.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

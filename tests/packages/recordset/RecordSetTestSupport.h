@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSet.h"
+#include "packages/format/recordset/RecordSet.h"
 
 #include <QByteArray>
 #include <QDateTime>

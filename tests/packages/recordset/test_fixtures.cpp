@@ -1,6 +1,6 @@
 // Every record-set file in the fixtures was written by ADO itself; each must load with the
 // right columns, rows and values, pending changes applied.
-#include "RecordSetTestSupport.h"
+#include "tests/packages/recordset/RecordSetTestSupport.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 // Files that are damaged, not record sets at all, or built to hurt the reader: each ends the
 // load with a message, and the data set keeps what it held.
-#include "RecordSetTestSupport.h"
-#include "RecordSetXml.h"
-#include "TolerantXmlReader.h"
+#include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "packages/format/recordset/RecordSetXml.h"
+#include "packages/format/recordset/TolerantXmlReader.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // A record set filled from a query on the real server, saved, loaded again and written back:
 // what a package export and its receive do with a table.
-#include "RecordSetTestSupport.h"
-#include "TestDatabase.h"
+#include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

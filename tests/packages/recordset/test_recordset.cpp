@@ -1,6 +1,6 @@
 // The data set itself: the row walk, editing with conversion to the column's type, and the
 // filter the code picker's quick search sets.
-#include "RecordSetTestSupport.h"
+#include "tests/packages/recordset/RecordSetTestSupport.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // What the writer produces: the bytes ADO itself writes for the same columns and rows, and
 // files that load back to the same values for every type.
-#include "RecordSetTestSupport.h"
-#include "RecordSetXml.h"
+#include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "packages/format/recordset/RecordSetXml.h"
 
 #include <QBuffer>
 #include <QDir>

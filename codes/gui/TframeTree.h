@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CodeTreeView.h"
-#include "TbasicFrame.h"
+#include "codes/CodeTreeView.h"
+#include "codes/gui/TbasicFrame.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "SearchResultModel.h"
+#include "codes/gui/SearchResultModel.h"
 
-#include "TOpenCodeItem.h"
+#include "codes/TOpenCodeItem.h"
 
 void SearchResultModel::SetItem(TOpenCodeItem *item)
 {

@@ -1,11 +1,11 @@
-#include "TfrmCodeTree.h"
+#include "codes/gui/TfrmCodeTree.h"
 
-#include "CodeFrequence.h"
-#include "DatabaseError.h"
-#include "MessageBoxPrompter.h"
-#include "SearchResultModel.h"
-#include "TOpenCodeTree.h"
-#include "TframeTree.h"
+#include "codes/CodeFrequence.h"
+#include "common/DatabaseError.h"
+#include "common/gui/MessageBoxPrompter.h"
+#include "codes/gui/SearchResultModel.h"
+#include "codes/TOpenCodeTree.h"
+#include "codes/gui/TframeTree.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

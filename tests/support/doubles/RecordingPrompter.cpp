@@ -1,4 +1,4 @@
-#include "RecordingPrompter.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 void RecordingPrompter::ShowInfo(const QString &text, const QString &caption)
 {

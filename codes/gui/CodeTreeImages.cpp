@@ -1,4 +1,4 @@
-#include "CodeTreeImages.h"
+#include "codes/gui/CodeTreeImages.h"
 
 #include <QPainter>
 #include <QPixmap>

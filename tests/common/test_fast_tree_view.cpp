@@ -1,4 +1,4 @@
-#include "TFastTreeView.h"
+#include "common/gui/TFastTreeView.h"
 
 #include <QSignalSpy>
 

@@ -1,8 +1,8 @@
-#include "TframeTree.h"
+#include "codes/gui/TframeTree.h"
 
-#include "CodeTreeImages.h"
-#include "DatabaseError.h"
-#include "TOpenCodeTree.h"
+#include "codes/gui/CodeTreeImages.h"
+#include "common/DatabaseError.h"
+#include "codes/TOpenCodeTree.h"
 
 #include <QSignalBlocker>
 #include <QTreeWidget>

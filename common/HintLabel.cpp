@@ -1,4 +1,4 @@
-#include "HintLabel.h"
+#include "common/HintLabel.h"
 
 namespace {
 IHintLabel *g_hintLabel = nullptr;

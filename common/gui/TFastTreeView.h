@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TNodeDataItem.h"
+#include "common/gui/TNodeDataItem.h"
 
 #include <QHash>
 #include <QString>
