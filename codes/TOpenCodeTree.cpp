@@ -2,7 +2,6 @@
 
 #include "common/DatabaseError.h"
 #include "common/DialectAdapter.h"
-#include "users/LoginValues.h"
 #include "common/uDMMain.h"
 
 #include <QRegularExpression>
@@ -56,17 +55,12 @@ bool IsSingleStatementFragment(const QString &filter)
     return !quoted;
 }
 
-TCodeTreeLogin ProgramLogin()
-{
-    return {LoginUserId, LoginOrgCode};
-}
-
 } // namespace
 
 TOpenCodeTree::TOpenCodeTree(const QString &connectionName, LoginSource login, QObject *parent)
     : QObject(parent)
     , m_connectionName(connectionName)
-    , m_login(login ? std::move(login) : LoginSource(ProgramLogin))
+    , m_login(login ? std::move(login) : LoginSource([] { return TCodeTreeLogin{}; }))
 {
 }
 
@@ -154,9 +148,10 @@ QString TOpenCodeTree::DemandFilter(const QString &table, const QString &demand)
     return query.next() ? query.value(0).toString() : QString();
 }
 
-void InstallCodeTreeFactory()
+void InstallCodeTreeFactory(TOpenCodeTree::LoginSource login)
 {
-    TDMComPty::setCodeTreeFactory([](const QString &connectionName) -> std::unique_ptr<QObject> {
-        return std::make_unique<TOpenCodeTree>(connectionName);
-    });
+    TDMComPty::setCodeTreeFactory(
+        [login = std::move(login)](const QString &connectionName) -> std::unique_ptr<QObject> {
+            return std::make_unique<TOpenCodeTree>(connectionName, login);
+        });
 }

@@ -32,10 +32,9 @@ public:
     static constexpr int kRefreshAll = 2;       // also reload the codes and rebuild the tree
     static inline const QString kOrganisationTable = QStringLiteral("D01");
 
-    // login gives the login values when the organisation tree is asked for; without one the
-    // program's login values (LoginUserId, LoginOrgCode) are read.
-    explicit TOpenCodeTree(const QString &connectionName, LoginSource login = {},
-                           QObject *parent = nullptr);
+    // login gives the login values when the organisation tree is asked for (the program
+    // passes the session's LoginUserId and LoginOrgCode); an empty one stands for nobody.
+    TOpenCodeTree(const QString &connectionName, LoginSource login, QObject *parent = nullptr);
     ~TOpenCodeTree() override;
 
     // The cache the data module made; nullptr before the connection opened.
@@ -62,6 +61,6 @@ private:
 };
 
 // Registers with the data module (TDMComPty::setCodeTreeFactory) the maker of the process-wide
-// TOpenCodeTree, so it is made when the shared connection opens. Call once at start-up, before
-// the data module is constructed.
-void InstallCodeTreeFactory();
+// TOpenCodeTree, so it is made when the shared connection opens, with the given source of the
+// login values. Call once at start-up, before the data module is constructed.
+void InstallCodeTreeFactory(TOpenCodeTree::LoginSource login);

@@ -5,7 +5,7 @@
 #include "common/DialectAdapter.h"
 #include "common/MachineFunctions.h"
 #include "common/Registry.h"
-#include "common/uPublic.h"
+#include "common/Session.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -98,7 +98,7 @@ bool TableExists(const QSqlDatabase &db, const QString &name)
     if (!query.prepare(sql))
         return false;
     query.bindValue(QStringLiteral(":NAME"), name);
-    query.bindValue(QStringLiteral(":CATALOG"), CurrentDatabase);
+    query.bindValue(QStringLiteral(":CATALOG"), Session().CurrentDatabase);
     return query.exec() && query.next();
 }
 
@@ -206,6 +206,6 @@ QString KingbaseHomeFolder(const QString &versionNo)
             result = home->text;
     }
     if (result.isEmpty())
-        result = AppPath + QStringLiteral("Kingbase/4.1/bin");
+        result = Session().AppPath + QStringLiteral("Kingbase/4.1/bin");
     return result;
 }

@@ -24,8 +24,8 @@ int OpenQuery(TAdoQuery &query, const QString &sql);
 bool ExecSql(TAdoQuery &query, const QString &sql);
 
 // True when the database's table list holds a table whose trimmed name equals the trimmed
-// name (letters compared without regard to case) in the catalog CurrentDatabase. False on any
-// error.
+// name (letters compared without regard to case) in the catalog Session().CurrentDatabase.
+// False on any error.
 bool TableExists(const QString &name);
 bool TableExists(const QSqlDatabase &db, const QString &name);
 

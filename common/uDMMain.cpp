@@ -94,11 +94,10 @@ void TDMComPty::DataModuleCreate()
     progress.setValue(0);
     progress.processEvents();
 
-    TDatabaseConfig config = m_profile.iniPath.isEmpty()
-        ? ReadDatabaseConfig()
-        : ReadDatabaseConfig(m_profile.iniPath, TSystemInfo::instance());
+    TDatabaseConfig config = m_profile.iniPath.isEmpty() ? ReadDatabaseConfig()
+                                                         : ReadDatabaseConfig(m_profile.iniPath);
     if (TSystemInfo *info = TSystemInfo::instance())
-        info->VersionType = VersionTypeFromText(config.VersionTypeText.trimmed());
+        info->TakeSettings(config);
     stepTo(progress, m_profile.afterSettings);
 
     const bool ok = openConnection(config, progress);

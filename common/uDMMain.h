@@ -35,7 +35,8 @@ public:
         QList<int> beforeConnecting{60};
         QList<int> afterConnecting{80, 100};
         bool createLogWriter = true;
-        // The settings file; empty for statistics.ini in the program folder.
+        // The settings file; empty for SettingsFilePath() ($MARROWFIELD_INI or statistics.ini
+        // in the program folder).
         QString iniPath;
     };
     static Profile SystemToolsProfile() { return {}; }

@@ -1,7 +1,7 @@
 #include "common/uLogInsert.h"
 
 #include "common/DatabaseError.h"
-#include "common/uPublic.h"
+#include "common/Session.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void TLogInsert::writeRow()
     m_query.close();
     m_query.setSql(insertStatement());
     m_query.setParam(QStringLiteral("LOGUSER"), text(m_user));
-    m_query.setParam(QStringLiteral("LOGIP"), text(LocalIP));
+    m_query.setParam(QStringLiteral("LOGIP"), text(Session().LocalIP));
     m_query.setParam(QStringLiteral("LOGOPERATE"), text(m_operate));
     m_query.setParam(QStringLiteral("LOGACTION"), text(m_action));
     m_query.setParam(QStringLiteral("LOGTARGET"), QString(m_user + QStringLiteral("->") + m_target));

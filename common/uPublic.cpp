@@ -1,56 +1,31 @@
 #include "common/uPublic.h"
 
-#include "common/GbkText.h"
-#include "common/IniFile.h"
-#include "common/MachineFunctions.h"
-#include "common/Scrambler.h"
-#include "common/uSystemInfo.h"
+#include "common/Session.h"
+#include "common/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-QString AppPath;
-QString AppDrive;
-QString LocalIP;
-QString CurrentServer;
-QString CurrentDatabase;
+#include <utility>
 
 namespace {
 
-constexpr char kSection[] = "ValidDataBase";
-
-// Stored form of the password used when "LogPassword" is missing. It goes through the
-// unscrambler like a stored value, so an installation may rely on the same default.
-constexpr char kDefaultStoredLogPassword[] = "kb";
-
-QString readText(const IniFile &ini, const char *key, const char *fallback)
+// The numbers are converted in a fixed order; the first value that is not a 32-bit integer
+// stops the conversion, and the ones after it stay unread.
+void readNumbers(const TSettingsFile &settings, TDatabaseConfig &c)
 {
-    return GbkText::decode(ini.value(kSection, key, fallback));
-}
-
-// The numeric settings are converted in a fixed order; the first value that is not a 32-bit
-// integer stops the conversion, and the ones after it keep what they held.
-void readNumbers(const IniFile &ini, TSystemInfo *info)
-{
-    struct Number
-    {
-        const char *key;
-        const char *fallback;
-        std::int32_t TSystemInfo::*field;
+    const std::pair<TSettingKey, std::optional<std::int32_t> TDatabaseConfig::*> numbers[] = {
+        {TSettingKey::Fetch, &TDatabaseConfig::Fetch},
+        {TSettingKey::ChangeDegree, &TDatabaseConfig::ChangeDegree},
+        {TSettingKey::InitRecordCount, &TDatabaseConfig::InitRecordCount},
     };
-    static const Number numbers[] = {
-        {"Fetch", "5000", &TSystemInfo::Fetch},
-        {"ChangeDegree", "10", &TSystemInfo::ChangeDegree},
-        {"InitRecordCount", "1000", &TSystemInfo::InitRecordCount},
-    };
-    for (const Number &n : numbers) {
+    for (const auto &[key, field] : numbers) {
         bool ok = false;
-        const int value = readText(ini, n.key, n.fallback).trimmed().toInt(&ok, 10);
+        const int value = settings.Value(key).trimmed().toInt(&ok, 10);
         if (!ok)
             return;
-        if (info != nullptr)
-            info->*n.field = value;
+        c.*field = value;
     }
 }
 
@@ -68,35 +43,30 @@ QString ProgramFolder()
 
 TDatabaseConfig ReadDatabaseConfig()
 {
-    return ReadDatabaseConfig(ProgramFolder() + QStringLiteral("statistics.ini"),
-                              TSystemInfo::instance());
+    return ReadDatabaseConfig(SettingsFilePath());
 }
 
-TDatabaseConfig ReadDatabaseConfig(const QString &iniPath, TSystemInfo *info)
+TDatabaseConfig ReadDatabaseConfig(const QString &iniPath)
 {
-    const IniFile ini = IniFile::load(iniPath);
+    const TSettingsFile settings = TSettingsFile::Load(iniPath);
     TDatabaseConfig c;
-    c.Provider = readText(ini, "Provider", "MSDASQL.1");
-    c.Driver = readText(ini, "DRIVER", "{KingbaseES ODBC driver}");
-    c.ServerName = readText(ini, "ServerName", "(local)");
-    c.Database = readText(ini, "Database", "KOLM");
-    c.LogId = readText(ini, "LogId", "sa");
-    c.Password = GbkText::decode(UnscrambleText(ini.value(kSection, "LogPassword",
-                                                          kDefaultStoredLogPassword)));
-    c.Port = readText(ini, "PORT", "54321");
-    c.UserName = readText(ini, "UserName", "admin");
-    // The default kind is plain text; only a stored value is scrambled.
-    const std::optional<QByteArray> versionType = ini.value(kSection, "VersionType");
-    c.VersionTypeText = versionType ? GbkText::decode(UnscrambleText(*versionType))
-                                    : QStringLiteral("vtSingle");
-    c.KBVersionNo = readText(ini, "KBVersionNo", "4.1");
+    c.Provider = settings.Value(TSettingKey::Provider);
+    c.Driver = settings.Value(TSettingKey::Driver);
+    c.ServerName = settings.Value(TSettingKey::ServerName);
+    c.Database = settings.Value(TSettingKey::Database);
+    c.LogId = settings.Value(TSettingKey::LogId);
+    c.Password = settings.Value(TSettingKey::LogPassword);
+    c.Port = settings.Value(TSettingKey::Port);
+    c.UserName = settings.Value(TSettingKey::UserName);
+    c.VersionTypeText = settings.Value(TSettingKey::VersionType);
+    c.KBVersionNo = settings.Value(TSettingKey::KBVersionNo);
+    readNumbers(settings, c);
 
-    AppPath = ProgramFolder();
-    AppDrive = QDir::rootPath();
-    LocalIP = GetLocalIP();
-    CurrentServer = c.ServerName;
-    CurrentDatabase = c.Database;
-    readNumbers(ini, info);
+    TSession &session = Session();
+    session.AppPath = ProgramFolder();
+    session.AppDrive = QDir::rootPath();
+    session.CurrentServer = c.ServerName;
+    session.CurrentDatabase = c.Database;
     return c;
 }
 

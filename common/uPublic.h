@@ -2,15 +2,8 @@
 
 #include <QString>
 
-class TSystemInfo;
-
-// Process-wide values left behind by reading the settings. They keep the state of the last
-// ReadDatabaseConfig.
-extern QString AppPath;         // the program folder with a trailing '/'
-extern QString AppDrive;        // the root of AppPath's file system: "/" on Linux
-extern QString LocalIP;         // the machine's IPv4 address (GetLocalIP)
-extern QString CurrentServer;   // "ServerName" of statistics.ini
-extern QString CurrentDatabase; // "Database" of statistics.ini
+#include <cstdint>
+#include <optional>
 
 // The folder of the running executable with a trailing '/'.
 QString ProgramFolder();
@@ -29,14 +22,19 @@ struct TDatabaseConfig
     QString UserName;
     QString VersionTypeText;
     QString KBVersionNo;
+    // The numbers are converted in this order; the first that is no 32-bit integer stops the
+    // conversion, so it and the ones after it stay empty (TSystemInfo keeps what it held).
+    std::optional<std::int32_t> Fetch;
+    std::optional<std::int32_t> ChangeDegree;
+    std::optional<std::int32_t> InitRecordCount;
 };
 
-// Reads AppPath + "statistics.ini" and sets the process-wide values above; the numeric
-// settings go into the process-wide TSystemInfo when one exists.
+// Reads the settings file (SettingsFilePath(): $MARROWFIELD_INI or statistics.ini in the
+// program folder, or the path given) and answers its values. Of the run's session it sets
+// AppPath (always the program folder), AppDrive, CurrentServer and CurrentDatabase; nothing
+// else. The deployment kind and the numbers go into TSystemInfo through TakeSettings.
 TDatabaseConfig ReadDatabaseConfig();
-// The same for a settings file elsewhere and a record of the caller's choosing (may be null).
-// AppPath still becomes the program folder.
-TDatabaseConfig ReadDatabaseConfig(const QString &iniPath, TSystemInfo *info);
+TDatabaseConfig ReadDatabaseConfig(const QString &iniPath);
 
 // Only this exact text selects the SQL Server form of the connection string.
 inline constexpr char kSqlServerProvider[] = "SQLOLEDB.1";

@@ -1,5 +1,7 @@
 #include "common/uSystemInfo.h"
 
+#include "common/uPublic.h"
+
 #include <array>
 
 namespace {
@@ -54,4 +56,12 @@ TSystemInfo::~TSystemInfo()
 TSystemInfo *TSystemInfo::instance()
 {
     return g_current;
+}
+
+void TSystemInfo::TakeSettings(const TDatabaseConfig &config)
+{
+    VersionType = VersionTypeFromText(config.VersionTypeText.trimmed());
+    Fetch = config.Fetch.value_or(Fetch);
+    ChangeDegree = config.ChangeDegree.value_or(ChangeDegree);
+    InitRecordCount = config.InitRecordCount.value_or(InitRecordCount);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct TDatabaseConfig;
+
 // The deployment kind written (scrambled) into statistics.ini as "VersionType". The value is one
 // byte; a text that names none of the kinds leaves an out-of-range value, which every check
 // treats like any kind other than vtSingle.
@@ -45,6 +47,10 @@ public:
     TSystemInfo &operator=(const TSystemInfo &) = delete;
 
     static TSystemInfo *instance();
+
+    // Takes what a reading of the settings found: the deployment kind (the trimmed text looked
+    // up by name) and the numbers that were read; a number left unread keeps its value.
+    void TakeSettings(const TDatabaseConfig &config);
 
     TUser User;
     TVersionType VersionType = vtSingle;

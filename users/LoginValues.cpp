@@ -5,13 +5,7 @@
 #include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
 #include "common/QueryHelpers.h"
-
-QString LoginUserId;
-QString LoginUserName;
-QString LoginUserPwd;
-QString LoginOrgCode;
-QString LoginOrgName;
-QString LoginParentOrg;
+#include "common/Session.h"
 
 namespace {
 
@@ -45,15 +39,15 @@ void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
         query.first();
         if (!query.locate(QStringLiteral("userid"), userId))
             query.first();
-        LoginUserName = query.value(QStringLiteral("username")).toString();
-        LoginUserPwd = query.value(QStringLiteral("USERPWD")).toString();
-        LoginUserId = query.value(QStringLiteral("userid")).toString();
-        LoginOrgCode = query.value(QStringLiteral("ORGCODE")).toString();
-        if (LoginOrgCode == kNoOrganisation)
-            LoginOrgCode.clear();
+        Session().LoginUserName = query.value(QStringLiteral("username")).toString();
+        Session().LoginUserPwd = query.value(QStringLiteral("USERPWD")).toString();
+        Session().LoginUserId = query.value(QStringLiteral("userid")).toString();
+        Session().LoginOrgCode = query.value(QStringLiteral("ORGCODE")).toString();
+        if (Session().LoginOrgCode == kNoOrganisation)
+            Session().LoginOrgCode.clear();
     }
 
-    if (LoginUserId == QLatin1String(kAdministratorUserId)) {
+    if (Session().LoginUserId == QLatin1String(kAdministratorUserId)) {
         query.setSql(QStringLiteral("SELECT d0107 from d01 where d0127='' and USEFUL=0 "));
         if (!query.open())
             throw DatabaseError(query.lastError());
@@ -61,25 +55,15 @@ void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
         // in use he has no organisation, as his user record says, rather than the code his
         // row happens to hold.
         query.first();
-        LoginOrgCode = query.eof() ? QString() : query.value(0).toString();
+        Session().LoginOrgCode = query.eof() ? QString() : query.value(0).toString();
     }
 
-    LoginOrgName.clear();
+    Session().LoginOrgName.clear();
     Open(query, QStringLiteral("SELECT d0101,d0127 from d01 where d0107=:D0107 and USEFUL=0 "),
-         QStringLiteral("D0107"), LoginOrgCode);
+         QStringLiteral("D0107"), Session().LoginOrgCode);
     if (!query.isEmpty()) {
         query.first();
-        LoginOrgName = query.value(0).toString();
-        LoginParentOrg = query.value(1).toString();
+        Session().LoginOrgName = query.value(0).toString();
+        Session().LoginParentOrg = query.value(1).toString();
     }
-}
-
-void ClearLoginValues()
-{
-    LoginUserId.clear();
-    LoginUserName.clear();
-    LoginUserPwd.clear();
-    LoginOrgCode.clear();
-    LoginOrgName.clear();
-    LoginParentOrg.clear();
 }

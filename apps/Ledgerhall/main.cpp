@@ -1,6 +1,8 @@
 // The system tools: refuse a second copy, connect to the database, log in, run the main window.
 
 #include "common/GlobalSettings.h"
+#include "common/MachineFunctions.h"
+#include "common/Session.h"
 #include "users/LoginStructure.h"
 #include "common/gui/ProgramPrompter.h"
 #include "common/QueryHelpers.h"
@@ -73,12 +75,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Marrowfield系统工具"));
 
     auto systemInfo = std::make_unique<TSystemInfo>();
-    // The code-set cache is made on the shared connection as soon as it opens.
-    InstallCodeTreeFactory();
+    // The code-set cache is made on the shared connection as soon as it opens; each user's
+    // organisation tree follows the login.
+    InstallCodeTreeFactory([] {
+        return TCodeTreeLogin{Session().LoginUserId, Session().LoginOrgCode};
+    });
     auto dataModule = std::make_unique<TDMComPty>(*prompter, showStartUpProgress);
     int exitCode = 0;
     if (dataModule->connected()) {
         InitGlobalSettings();
+        // The server-machine rule, the log rows and the main window want the machine's address.
+        Session().LocalIP = GetLocalIP();
         // Without arguments the login window is shown; with them (user name, password as
         // typed, the launcher's way) the login runs unseen and is not offered again.
         TfrmLogin login(SharedConnection(), systemInfo->User, *prompter);

@@ -8,7 +8,7 @@
 // (global option --user NAME; the password from MARROWFIELD_PASSWORD or a prompt without
 // echo); the main window's two rules may be added on top: the administrator only, and the
 // database server on this machine only. By then the data module, TSystemInfo's user and the
-// login values exist (LoginValues.h), as they do behind the main window.
+// login values exist (the session's Login* members), as they do behind the main window.
 enum class CliGate : unsigned {
     None = 0,          // no database, or only checking the settings (check-connection)
     Login = 1,

@@ -11,7 +11,8 @@
 #include "common/DatabaseError.h"
 #include "common/QueryHelpers.h"
 #include "common/uDMMain.h"
-#include "common/uPublic.h"
+#include "common/MachineFunctions.h"
+#include "common/Session.h"
 #include "common/uSystemInfo.h"
 
 #include <csignal>
@@ -138,6 +139,8 @@ int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
     m_dataModule = std::make_unique<TDMComPty>(*m_prompter, TDMComPty::ProgressFactory{}, profile);
     if (!m_dataModule->connected())
         return CliExit::Failed; // the data module has said so
+    // The server-machine rule and the log rows want the machine's address.
+    Session().LocalIP = GetLocalIP();
 
     TUser &user = m_systemInfo->User;
     try {
@@ -152,8 +155,8 @@ int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
     const auto bits = static_cast<unsigned>(gate);
     const bool administratorOnly = (bits & 2U) != 0;
     const bool serverMachineOnly = (bits & 4U) != 0;
-    return TAccessRules::Check(administratorOnly, serverMachineOnly, user.UserLog, CurrentServer,
-                               LocalIP, *m_prompter)
+    return TAccessRules::Check(administratorOnly, serverMachineOnly, user.UserLog,
+                               Session().CurrentServer, Session().LocalIP, *m_prompter)
         ? CliExit::Ok
         : CliExit::Failed;
 }

@@ -3,9 +3,8 @@
 #include "apps/ledgerhall-cli/CliCommand.h"
 
 #include "users/AccessRules.h"
-#include "users/LoginValues.h"
 
-#include "common/uPublic.h"
+#include "common/Session.h"
 #include "common/uSystemInfo.h"
 
 #include <cstdio>
@@ -27,14 +26,16 @@ int whoami(const QStringList &args)
     }
     const TSystemInfo *info = TSystemInfo::instance();
     const QString userLog = info ? info->User.UserLog : QString();
+    const TSession &session = Session();
     const auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
-    printLine(QStringLiteral("LoginUserId=") + LoginUserId);
-    printLine(QStringLiteral("LoginUserName=") + LoginUserName);
-    printLine(QStringLiteral("LoginOrgCode=") + LoginOrgCode);
-    printLine(QStringLiteral("LoginOrgName=") + LoginOrgName);
-    printLine(QStringLiteral("LoginParentOrg=") + LoginParentOrg);
+    printLine(QStringLiteral("LoginUserId=") + session.LoginUserId);
+    printLine(QStringLiteral("LoginUserName=") + session.LoginUserName);
+    printLine(QStringLiteral("LoginOrgCode=") + session.LoginOrgCode);
+    printLine(QStringLiteral("LoginOrgName=") + session.LoginOrgName);
+    printLine(QStringLiteral("LoginParentOrg=") + session.LoginParentOrg);
     printLine(QStringLiteral("administrator=") + yesNo(TAccessRules::IsAdministrator(userLog)));
-    printLine(QStringLiteral("serverMachine=") + yesNo(TAccessRules::IsServerMachine(CurrentServer, LocalIP)));
+    printLine(QStringLiteral("serverMachine=")
+              + yesNo(TAccessRules::IsServerMachine(session.CurrentServer, session.LocalIP)));
     std::fflush(stdout);
     return CliExit::Ok;
 }

@@ -3,10 +3,9 @@
 #include "apps/ledgerhall-cli/CliCommand.h"
 
 #include "common/GbkText.h"
-#include "common/IniFile.h"
 #include "common/Scrambler.h"
+#include "common/SettingsFile.h"
 
-#include <QFileDevice>
 #include <QHash>
 
 #include <cstdio>
@@ -74,42 +73,51 @@ int writeSettings(const QStringList &args)
                              "the password is taken from $MARROWFIELD_DB_PASSWORD\n");
         return CliExit::Usage;
     }
-    // The programs read the file as GBK, so the password is scrambled as GBK bytes too.
-    const QString plainPassword = qEnvironmentVariable("MARROWFIELD_DB_PASSWORD");
-    const QByteArray password = GbkText::encode(plainPassword);
-    if (GbkText::decode(password) != plainPassword) {
-        std::fprintf(stderr, "MARROWFIELD_DB_PASSWORD holds characters GBK cannot store\n");
-        return CliExit::Usage;
-    }
+    const QString password = qEnvironmentVariable("MARROWFIELD_DB_PASSWORD");
     if (password.isEmpty()) {
         std::fprintf(stderr, "MARROWFIELD_DB_PASSWORD is not set\n");
         return CliExit::Usage;
     }
     const auto opt = [&](const char *name, const char *fallback) {
-        return GbkText::encode(options->value(QLatin1String(name), QLatin1String(fallback)));
+        return options->value(QLatin1String(name), QLatin1String(fallback));
     };
-    const QByteArray section = "ValidDataBase";
-    IniFile ini;
-    ini.setValue(section, "Provider", "MSDASQL.1");
-    ini.setValue(section, "DRIVER", '{' + opt("driver", "KingbaseES 6 ODBC driver") + '}');
-    ini.setValue(section, "ServerName", opt("server", "127.0.0.1"));
-    ini.setValue(section, "Database", opt("database", "TARNBROOK"));
-    ini.setValue(section, "LogId", opt("user", "ADMIN"));
-    ini.setValue(section, "PORT", opt("port", "54321"));
-    ini.setValue(section, "UserName", "admin");
-    ini.setValue(section, "KBVersionNo", opt("kb-version", "6.1"));
-    // Scrambled values may hold any byte; a few cannot live in an INI line.
-    if (!ini.setValue(section, "LogPassword", ScrambleText(password))) {
-        std::fprintf(stderr, "the scrambled password cannot be stored in an INI line; "
-                             "choose another password\n");
-        return 3;
-    }
-    if (!ini.setValue(section, "VersionType", ScrambleText(opt("version-type", "vtSingle")))) {
-        std::fprintf(stderr, "the scrambled version type cannot be stored in an INI line\n");
-        return 3;
+    // In the order the file has always been written; what each key means and how it is
+    // stored (the password and the kind scrambled, everything as GBK) is the settings table's.
+    const struct
+    {
+        TSettingKey key;
+        QString value;
+        const char *source; // named in the message when the value cannot be stored
+    } values[] = {
+        {TSettingKey::Provider, QStringLiteral("MSDASQL.1"), "the provider"},
+        {TSettingKey::Driver,
+         QLatin1Char('{') + opt("driver", "KingbaseES 6 ODBC driver") + QLatin1Char('}'), "--driver"},
+        {TSettingKey::ServerName, opt("server", "127.0.0.1"), "--server"},
+        {TSettingKey::Database, opt("database", "TARNBROOK"), "--database"},
+        {TSettingKey::LogId, opt("user", "ADMIN"), "--user"},
+        {TSettingKey::Port, opt("port", "54321"), "--port"},
+        {TSettingKey::UserName, QStringLiteral("admin"), "the user name"},
+        {TSettingKey::KBVersionNo, opt("kb-version", "6.1"), "--kb-version"},
+        {TSettingKey::LogPassword, password, "MARROWFIELD_DB_PASSWORD"},
+        {TSettingKey::VersionType, opt("version-type", "vtSingle"), "--version-type"},
+    };
+    TSettingsFile settings;
+    for (const auto &v : values) {
+        switch (settings.SetValue(v.key, v.value)) {
+        case TSettingWrite::Stored:
+            break;
+        case TSettingWrite::NotGbk:
+            std::fprintf(stderr, "%s holds characters GBK cannot store\n", v.source);
+            return CliExit::Usage;
+        case TSettingWrite::NotInLine:
+            // Scrambled values may hold any byte; a few cannot live in an INI line.
+            std::fprintf(stderr, "%s cannot be stored in an INI line%s\n", v.source,
+                         v.key == TSettingKey::LogPassword ? "; choose another password" : "");
+            return 3;
+        }
     }
     const QString path = options->value(QStringLiteral("ini"));
-    if (!ini.save(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!settings.Save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
         return CliExit::Failed;
     }

@@ -9,6 +9,7 @@
 #include "common/AdoQuery.h"
 #include "common/QueryHelpers.h"
 #include "common/uLogInsert.h"
+#include "common/Session.h"
 #include "common/uPublic.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ bool connectShared()
     config.Password = qEnvironmentVariable("MARROWFIELD_TEST_PGPASSWORD");
     config.LogId = QStringLiteral("ADMIN");
     config.Database = qEnvironmentVariable("MARROWFIELD_TEST_DATABASE", QStringLiteral("TARNBROOK"));
-    CurrentDatabase = config.Database;
+    Session().CurrentDatabase = config.Database;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"),
                                                 QLatin1String(kSharedConnectionName));
     db.setDatabaseName(ConnectionString(config));

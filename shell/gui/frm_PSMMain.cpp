@@ -4,6 +4,7 @@
 
 #include "common/gui/ProgramPrompter.h"
 #include "common/Prompter.h"
+#include "common/Session.h"
 #include "common/uPublic.h"
 #include "common/uSystemInfo.h"
 
@@ -60,7 +61,7 @@ TfrmPSMMain::TfrmPSMMain(const TUser &user, IPrompter *prompter, QWidget *parent
     , m_prompter(prompter ? *prompter : *m_ownPrompter)
     , m_selection(*this, m_prompter)
     , m_dispatcher(*this, m_prompter)
-    , m_programFolder(AppPath.isEmpty() ? ProgramFolder() : AppPath)
+    , m_programFolder(Session().AppPath.isEmpty() ? ProgramFolder() : Session().AppPath)
 {
     setObjectName(QStringLiteral("frmPSMMain"));
     setWindowTitle(QStringLiteral("Marrowfield（系统工具）"));
@@ -90,7 +91,8 @@ TfrmPSMMain::~TfrmPSMMain()
 
 void TfrmPSMMain::FormCreate()
 {
-    setWindowTitle(windowTitle() + QStringLiteral("   (IP:") + CurrentServer + QStringLiteral(")"));
+    setWindowTitle(windowTitle() + QStringLiteral("   (IP:") + Session().CurrentServer
+                   + QStringLiteral(")"));
     lblHint->setGeometry((kWidth - kHintWidth) / 2, kHintTop, kHintWidth, kHintHeight);
     lblHint->hide();
     RegisterHintLabel(this);
@@ -258,7 +260,8 @@ void TfrmPSMMain::btnInfoSetClick()
 
 void TfrmPSMMain::RunCommand(const TPSMCommand &command)
 {
-    m_dispatcher.Run(command, {m_user.UserLog, m_user.UserName, CurrentServer, LocalIP});
+    m_dispatcher.Run(command,
+                     {m_user.UserLog, m_user.UserName, Session().CurrentServer, Session().LocalIP});
 }
 
 bool TfrmPSMMain::HasTarget(const QString &target) const

@@ -245,11 +245,20 @@ TEST_F(CodeTreeStartUp, TheDataModuleMakesTheCacheOnTheSharedConnection)
     REQUIRE_TEST_DATABASE();
     m_dataModule.reset();
     EXPECT_EQ(TOpenCodeTree::instance(), nullptr);
-    InstallCodeTreeFactory();
+    // The program hands over where the login values come from; the cache asks on each use.
+    TCodeTreeLogin login;
+    InstallCodeTreeFactory([&login] { return login; });
     m_dataModule = start(m_dir.filePath(QStringLiteral("statistics.ini")));
     TDMComPty::setCodeTreeFactory({});
     ASSERT_TRUE(m_dataModule->connected());
-    ASSERT_NE(TOpenCodeTree::instance(), nullptr);
-    EXPECT_EQ(TOpenCodeTree::instance()->connectionName(), QStringLiteral("ADOConParty"));
-    EXPECT_GT(TOpenCodeTree::instance()->GetCodeItem(QStringLiteral("GB2261"), QString()).Code().Count(), 0);
+    TOpenCodeTree *cache = TOpenCodeTree::instance();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->connectionName(), QStringLiteral("ADOConParty"));
+    EXPECT_GT(cache->GetCodeItem(QStringLiteral("GB2261"), QString()).Code().Count(), 0);
+    login = {QStringLiteral("zhangsan"), QStringLiteral("001.002")};
+    cache->GetCodeItem(TOpenCodeTree::kOrganisationTable, QString());
+    EXPECT_NE(cache->FindItem(TOpenCodeTree::kOrganisationTable, QString()), nullptr);
+    login = {QStringLiteral("admin"), QStringLiteral("001")};
+    EXPECT_EQ(cache->FindItem(TOpenCodeTree::kOrganisationTable, QString()), nullptr)
+        << "each user has an organisation tree of his own";
 }

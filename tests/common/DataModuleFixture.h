@@ -1,47 +1,15 @@
 #pragma once
 
-#include "common/GbkText.h"
-#include "common/IniFile.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/doubles/RecordingProgressSink.h"
 #include "tests/support/doubles/RecordingPrompter.h"
-#include "common/Scrambler.h"
 #include "tests/support/TestDatabase.h"
 #include "common/uDMMain.h"
 #include "common/uSystemInfo.h"
 
-#include <QFileDevice>
 #include <QTemporaryDir>
 
 #include <memory>
-
-// Writes a statistics.ini for the test server (or for settings a test spoils on purpose).
-struct TestSettings
-{
-    QString server = QStringLiteral("127.0.0.1");
-    QString port = TestDatabase::port();
-    QString password = TestDatabase::password();
-    QString database = TestDatabase::sharedName();
-    QByteArray versionType = "vtSingle";
-
-    // Empty when the scrambled password cannot live in an INI line.
-    QString write(const QTemporaryDir &dir) const
-    {
-        IniFile ini;
-        const QByteArray s = "ValidDataBase";
-        ini.setValue(s, "Provider", "MSDASQL.1");
-        ini.setValue(s, "DRIVER", "{KingbaseES 6 ODBC driver}");
-        ini.setValue(s, "ServerName", GbkText::encode(server));
-        ini.setValue(s, "Database", GbkText::encode(database));
-        ini.setValue(s, "LogId", "ADMIN");
-        ini.setValue(s, "PORT", GbkText::encode(port));
-        ini.setValue(s, "KBVersionNo", "6.1");
-        if (!ini.setValue(s, "LogPassword", ScrambleText(GbkText::encode(password)))
-            || !ini.setValue(s, "VersionType", ScrambleText(versionType)))
-            return QString();
-        const QString path = dir.filePath(QStringLiteral("statistics.ini"));
-        return ini.save(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ? path : QString();
-    }
-};
 
 // Hands the data module a progress window that reports into a recorder the test keeps.
 class ForwardingSink final : public IProgressSink

@@ -1,5 +1,7 @@
 #include "tests/common/DataModuleFixture.h"
 
+#include "common/Session.h"
+
 #include "common/DatabaseError.h"
 #include "common/QueryHelpers.h"
 #include "common/uLogInsert.h"
@@ -64,7 +66,7 @@ TEST_F(DataModule, ConnectsThroughTheSettingsAndStepsTheGauge)
     ASSERT_NE(m_dataModule->LogMuti(), nullptr);
     EXPECT_EQ(TLogMuti::instance(), m_dataModule->LogMuti());
     EXPECT_EQ(m_systemInfo.VersionType, vtSingle);
-    EXPECT_EQ(CurrentDatabase, TestDatabase::sharedName());
+    EXPECT_EQ(Session().CurrentDatabase, TestDatabase::sharedName());
     EXPECT_TRUE(m_dataModule->Config().Password.isEmpty()); // not kept once connected
 
     m_dataModule.reset();

@@ -49,10 +49,11 @@ public:
     bool ready() const { return m_ready; }
     QString lockPath() const { return m_runtime.filePath(QStringLiteral("Ledgerhall2010.lock")); }
 
-    // printing: messages go to stderr instead of message boxes.
-    void start(QProcess &process, bool printing) const
+    // printing: messages go to stderr instead of message boxes. iniPath: the settings file
+    // named by MARROWFIELD_INI; empty for the one beside the program.
+    void start(QProcess &process, bool printing, const QString &iniPath = QString()) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment(iniPath);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         if (printing)
@@ -65,10 +66,10 @@ public:
         EXPECT_TRUE(process.waitForStarted());
     }
 
-    Outcome run() const
+    Outcome run(const QString &iniPath = QString()) const
     {
         QProcess process;
-        start(process, true);
+        start(process, true, iniPath);
         return finish(process);
     }
 
@@ -164,6 +165,25 @@ TEST(LedgerhallProgram, ConnectsOrEndsWithTheSettingsMessageAndNeverShowsThePass
     }
 }
 
+TEST(LedgerhallProgram, ReadsTheSettingsFileThatTheEnvironmentNames)
+{
+    REQUIRE_TEST_DATABASE();
+    TestSettings down; // beside the program: a server that is not there
+    down.port = QStringLiteral("1");
+    Installation installation(down);
+    ASSERT_TRUE(installation.ready());
+    QTemporaryDir elsewhere;
+    const QString good = TestSettings().write(elsewhere);
+    ASSERT_FALSE(good.isEmpty());
+
+    const Outcome named = installation.run(good);
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_FALSE(named.err.contains(QStringLiteral("数据库未启动或连接设置错误")));
+    const Outcome beside = installation.run();
+    EXPECT_EQ(beside.exitCode, 1);
+    EXPECT_TRUE(beside.err.contains(QStringLiteral("提示: 数据库未启动或连接设置错误")));
+}
+
 TEST(LedgerhallCli, CheckConnectionTellsTheServerAndNeverThePassword)
 {
     REQUIRE_TEST_DATABASE();
@@ -176,8 +196,9 @@ TEST(LedgerhallCli, CheckConnectionTellsTheServerAndNeverThePassword)
     wrongPassword.password = QStringLiteral("Wrong-Pass-4711");
     const QString badIni = wrongPassword.write(badDir);
 
-    const auto cli = [](const QStringList &args) {
+    const auto cli = [](const QStringList &args, const QString &iniPath = QString()) {
         QProcess process;
+        process.setProcessEnvironment(ProgramEnvironment(iniPath));
         process.start(binary("ledgerhall-cli"), QStringList{QStringLiteral("check-connection")} + args);
         EXPECT_TRUE(process.waitForStarted());
         return finish(process);
@@ -192,6 +213,10 @@ TEST(LedgerhallCli, CheckConnectionTellsTheServerAndNeverThePassword)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("数据库未启动或连接设置错误")));
     EXPECT_FALSE(refused.all().contains(QStringLiteral("Wrong-Pass-4711"))) << refused.err.toStdString();
+
+    // Without --ini the file the environment names counts, as in the desktop programs.
+    EXPECT_EQ(cli({}, badIni).exitCode, 1);
+    EXPECT_EQ(cli({}, goodIni).exitCode, 0);
 
     EXPECT_EQ(cli({QStringLiteral("--bogus")}).exitCode, 2);
 }

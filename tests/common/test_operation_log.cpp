@@ -3,7 +3,7 @@
 #include "common/DatabaseError.h"
 #include "common/QueryHelpers.h"
 #include "common/uLogInsert.h"
-#include "common/uPublic.h"
+#include "common/Session.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,6 +32,7 @@ TEST_F(OperationLog, RowsCarryTheServersTimeAndTheUserBeforeTheTarget)
     ASSERT_NE(TLogMuti::instance(), nullptr);
     TLogMuti &log = *TLogMuti::instance();
     log.SetUser(QStringLiteral("o'admin"));
+    Session().LocalIP = QStringLiteral("192.0.2.44"); // as the start-up found it
     EXPECT_EQ(log.GetUser(), QStringLiteral("o'admin"));
 
     struct Expected
@@ -58,7 +59,7 @@ TEST_F(OperationLog, RowsCarryTheServersTimeAndTheUserBeforeTheTarget)
         EXPECT_EQ(row.value(QStringLiteral("LOGTIME")).toString(),
                   row.value(QStringLiteral("SERVERTIME")).toString());
         EXPECT_EQ(row.value(QStringLiteral("LOGUSER")).toString(), QStringLiteral("o'admin"));
-        EXPECT_EQ(row.value(QStringLiteral("LOGIP")).toString(), LocalIP);
+        EXPECT_EQ(row.value(QStringLiteral("LOGIP")).toString(), QStringLiteral("192.0.2.44"));
         EXPECT_EQ(row.value(QStringLiteral("LOGOPERATE")).toString(), QString::fromUtf8(e.operate));
         EXPECT_EQ(row.value(QStringLiteral("LOGACTION")).toString(), QString::fromUtf8(e.action));
         EXPECT_EQ(row.value(QStringLiteral("LOGTARGET")).toString(), QString::fromUtf8(e.target));

@@ -7,8 +7,11 @@
 #include "tests/support/doubles/RecordingPrompter.h"
 #include "common/Scrambler.h"
 #include "common/SingleInstance.h"
+#include "common/Session.h"
+#include "common/SettingsFile.h"
 #include "common/uPublic.h"
 #include "common/uSystemInfo.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +51,8 @@ QByteArray section(const QByteArray &lines)
 TEST_F(IniFixture, MissingFileGivesTheDefaultsAndTheOdbcForm)
 {
     TSystemInfo info;
-    const TDatabaseConfig c = ReadDatabaseConfig(missing(), &info);
+    const TDatabaseConfig c = ReadDatabaseConfig(missing());
+    info.TakeSettings(c);
     EXPECT_EQ(c.Provider, QStringLiteral("MSDASQL.1"));
     EXPECT_EQ(c.UserName, QStringLiteral("admin"));
     EXPECT_EQ(c.KBVersionNo, QStringLiteral("4.1"));
@@ -65,10 +69,12 @@ TEST_F(IniFixture, MissingFileGivesTheDefaultsAndTheOdbcForm)
     EXPECT_EQ(info.Fetch, 5000);
     EXPECT_EQ(info.ChangeDegree, 10);
     EXPECT_EQ(info.InitRecordCount, 1000);
-    EXPECT_EQ(CurrentServer, QStringLiteral("(local)"));
-    EXPECT_EQ(CurrentDatabase, QStringLiteral("KOLM"));
-    EXPECT_EQ(AppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-    EXPECT_EQ(AppDrive, QStringLiteral("/"));
+    EXPECT_EQ(Session().CurrentServer, QStringLiteral("(local)"));
+    EXPECT_EQ(Session().CurrentDatabase, QStringLiteral("KOLM"));
+    EXPECT_EQ(Session().AppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(Session().AppDrive, QStringLiteral("/"));
+    // Reading the settings asks nothing of the network: the address is the start-up's business.
+    EXPECT_TRUE(Session().LocalIP.isEmpty());
 }
 
 TEST_F(IniFixture, ReadsADeployedFileWithKeysInAnyCaseAndGbkText)
@@ -78,17 +84,126 @@ TEST_F(IniFixture, ReadsADeployedFileWithKeysInAnyCaseAndGbkText)
         "database=" + GbkText::encode(QStringLiteral("党建库")) + "\r\nlogid=ADMIN\r\n"
         "LOGPASSWORD=" + ScrambleText("s3cret-pw!") + "\r\nport=5433\r\nKbVersionNo=6.1\r\n"
         "VersionType=" + ScrambleText("vtNetWorkServer") + "\r\nUnknownKey=x\r\n");
-    const TDatabaseConfig c = ReadDatabaseConfig(write(file), nullptr);
+    const TDatabaseConfig c = ReadDatabaseConfig(write(file));
     EXPECT_EQ(c.Password, QStringLiteral("s3cret-pw!"));
     EXPECT_EQ(c.VersionTypeText, QStringLiteral("vtNetWorkServer"));
     EXPECT_EQ(c.Database, QStringLiteral("党建库"));
     EXPECT_EQ(c.KBVersionNo, QStringLiteral("6.1"));
-    EXPECT_EQ(CurrentServer, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Session().CurrentServer, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ConnectionString(c),
               QStringLiteral("Provider=MSDASQL.1;DRIVER={KingbaseES 6 ODBC driver};Extended "
                              "Properties='';Password=s3cret-pw!;Persist Security Info=True;"
                              "UID=ADMIN;MaxVarcharSize=8000;DATABASE=党建库;SERVER=127.0.0.1;"
                              "PORT=5433;"));
+}
+
+TEST(SettingsFile, EveryKeyKeepsItsValueAndAMissingKeyGivesItsDefault)
+{
+    const struct
+    {
+        TSettingKey key;
+        QString missing; // what a file without the key gives
+        QString value;
+    } keys[] = {
+        {TSettingKey::Provider, QStringLiteral("MSDASQL.1"), QStringLiteral("SQLOLEDB.1")},
+        {TSettingKey::Driver, QStringLiteral("{KingbaseES ODBC driver}"), QStringLiteral("{KingbaseES 6 ODBC driver}")},
+        {TSettingKey::ServerName, QStringLiteral("(local)"), QStringLiteral("127.0.0.1")},
+        {TSettingKey::Database, QStringLiteral("KOLM"), QStringLiteral("党建库")},
+        {TSettingKey::LogId, QStringLiteral("sa"), QStringLiteral("ADMIN")},
+        {TSettingKey::LogPassword, GbkText::decode(UnscrambleText("kb")), QStringLiteral("口令-Zq9!")},
+        {TSettingKey::Port, QStringLiteral("54321"), QStringLiteral("5433")},
+        {TSettingKey::UserName, QStringLiteral("admin"), QStringLiteral("操作员")},
+        {TSettingKey::VersionType, QStringLiteral("vtSingle"), QStringLiteral("vtNetWorkClient")},
+        {TSettingKey::KBVersionNo, QStringLiteral("4.1"), QStringLiteral("6.1")},
+        {TSettingKey::Fetch, QStringLiteral("5000"), QStringLiteral("200")},
+        {TSettingKey::InitRecordCount, QStringLiteral("1000"), QStringLiteral("30")},
+        {TSettingKey::ChangeDegree, QStringLiteral("10"), QStringLiteral("4")},
+        {TSettingKey::ArchivePassword, QString::fromLatin1(kDefaultArchivePassword), QStringLiteral("新口令")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+    TSettingsFile written;
+    for (const auto &k : keys) {
+        SCOPED_TRACE(SettingEntry(k.key).key);
+        EXPECT_EQ(TSettingsFile::Load(path).Value(k.key), k.missing);
+        EXPECT_FALSE(written.Contains(k.key));
+        ASSERT_EQ(written.SetValue(k.key, k.value), TSettingWrite::Stored);
+    }
+    ASSERT_TRUE(written.Save(path));
+    // It holds the database password: nobody but its owner reads it.
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const TSettingsFile read = TSettingsFile::Load(path);
+    for (const auto &k : keys) {
+        const TSettingEntry &entry = SettingEntry(k.key);
+        SCOPED_TRACE(entry.key);
+        EXPECT_TRUE(read.Contains(k.key));
+        EXPECT_EQ(read.Value(k.key), k.value);
+        const QByteArray plainLine = QByteArray(entry.key) + '=' + GbkText::encode(k.value) + "\r\n";
+        // Scrambled values never stand in the file as typed; the others stand there as GBK.
+        EXPECT_EQ(bytes.contains(plainLine), !entry.scrambled);
+    }
+}
+
+TEST(SettingsFile, WritesTheBytesTheWindowsProgramsRead)
+{
+    TSettingsFile settings;
+    ASSERT_EQ(settings.SetValue(TSettingKey::ServerName, QStringLiteral("127.0.0.1")), TSettingWrite::Stored);
+    ASSERT_EQ(settings.SetValue(TSettingKey::Database, QStringLiteral("党建库")), TSettingWrite::Stored);
+    ASSERT_EQ(settings.SetValue(TSettingKey::LogPassword, QStringLiteral("pw")), TSettingWrite::Stored);
+    // Setting a key again replaces it in place.
+    ASSERT_EQ(settings.SetValue(TSettingKey::ServerName, QStringLiteral("10.0.0.2")), TSettingWrite::Stored);
+    EXPECT_EQ(settings.ToBytes(), "[ValidDataBase]\r\nServerName=10.0.0.2\r\nDatabase=\xb5\xb3\xbd\xa8\xbf\xe2\r\n"
+                                  "LogPassword=" + ScrambleText("pw") + "\r\n");
+}
+
+TEST(SettingsFile, RefusesAValueItCouldNotGiveBackAndKeepsTheFileAsItWas)
+{
+    // One byte n scrambles to n - 9: ")" becomes a blank, which an INI line cannot end in.
+    ASSERT_EQ(ScrambleText(")"), QByteArray(" "));
+    const struct
+    {
+        TSettingKey key;
+        QString value;
+        TSettingWrite answer;
+    } cases[] = {
+        {TSettingKey::LogPassword, QStringLiteral(")"), TSettingWrite::NotInLine},
+        {TSettingKey::ServerName, QStringLiteral(" host"), TSettingWrite::NotInLine},
+        {TSettingKey::LogId, QStringLiteral("a\nb"), TSettingWrite::NotInLine},
+        {TSettingKey::Database, QStringLiteral("\"db\""), TSettingWrite::NotInLine},
+        {TSettingKey::Database, QStringLiteral("库\U0001F600"), TSettingWrite::NotGbk},
+        {TSettingKey::ArchivePassword, QStringLiteral("한"), TSettingWrite::NotGbk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        TSettingsFile settings;
+        ASSERT_EQ(settings.SetValue(c.key, QStringLiteral("kept")), TSettingWrite::Stored);
+        const QByteArray before = settings.ToBytes();
+        EXPECT_EQ(settings.SetValue(c.key, c.value), c.answer);
+        EXPECT_EQ(settings.ToBytes(), before);
+    }
+}
+
+TEST(SettingsFile, TheRunsFileIsTheOneTheEnvironmentNamesElseTheOneBesideTheProgram)
+{
+    {
+        const ScopedEnvironment unset("MARROWFIELD_INI", QByteArray());
+        EXPECT_EQ(SettingsFilePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/statistics.ini"));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run-7.ini"));
+    TSettingsFile settings;
+    ASSERT_EQ(settings.SetValue(TSettingKey::ServerName, QStringLiteral("192.0.2.8")), TSettingWrite::Stored);
+    ASSERT_TRUE(settings.Save(path));
+    const ScopedEnvironment chosen("MARROWFIELD_INI", QFile::encodeName(path));
+    EXPECT_EQ(SettingsFilePath(), path);
+    EXPECT_EQ(ReadDatabaseConfig().ServerName, QStringLiteral("192.0.2.8"));
+    EXPECT_EQ(Session().CurrentServer, QStringLiteral("192.0.2.8"));
+    // The program folder stays the program folder, wherever the settings are.
+    EXPECT_EQ(Session().AppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
 
 TEST(ConnectionString, OnlyTheExactSqlServerProviderSelectsTheSqlServerForm)
@@ -139,7 +254,7 @@ TEST_F(IniFixture, VersionTypeIsTrimmedAndLookedUpByName)
         if (c.stored) {
             ASSERT_TRUE(IniFile::canStore(ScrambleText(*c.stored))) << c.stored->constData();
         }
-        const TDatabaseConfig config = ReadDatabaseConfig(write(section(line)), nullptr);
+        const TDatabaseConfig config = ReadDatabaseConfig(write(section(line)));
         EXPECT_EQ(VersionTypeFromText(config.VersionTypeText), c.expected)
             << (c.stored ? c.stored->constData() : "(missing)");
     }
@@ -161,7 +276,7 @@ TEST_F(IniFixture, ABadNumberStopsTheNumbersAfterIt)
     };
     for (const Case &c : cases) {
         TSystemInfo info;
-        ReadDatabaseConfig(write(section(c.lines)), &info);
+        info.TakeSettings(ReadDatabaseConfig(write(section(c.lines))));
         EXPECT_EQ(info.Fetch, c.fetch) << c.lines.constData();
         EXPECT_EQ(info.ChangeDegree, c.changeDegree) << c.lines.constData();
         EXPECT_EQ(info.InitRecordCount, c.initRecordCount) << c.lines.constData();
@@ -279,8 +394,8 @@ TEST(KingbaseHomeFolder, ReadsTheRegistryAndFallsBackBesideTheProgram)
     file.close();
     const QByteArray previous = qgetenv("MARROWFIELD_REGISTRY");
     qputenv("MARROWFIELD_REGISTRY", QFile::encodeName(registry));
-    ReadDatabaseConfig(dir.filePath(QStringLiteral("none.ini")), nullptr); // sets AppPath
-    const QString fallback = AppPath + QStringLiteral("Kingbase/4.1/bin");
+    Session().AppPath = QStringLiteral("/opt/Marrowfield/");
+    const QString fallback = QStringLiteral("/opt/Marrowfield/Kingbase/4.1/bin");
     EXPECT_EQ(KingbaseHomeFolder(QString()), QString());
     EXPECT_EQ(KingbaseHomeFolder(QStringLiteral("6.1")), QStringLiteral("/opt/Kingbase/ES/V6"));
     EXPECT_EQ(KingbaseHomeFolder(QStringLiteral("9.9")), fallback);

@@ -38,7 +38,7 @@ TEST(LedgerhallMainWindow, ComesUpAfterTheCommandLineLogin)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment(); // the statistics.ini beside it
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("MARROWFIELD_PROMPTER"), QStringLiteral("stderr"));

@@ -4,7 +4,7 @@
 #include "common/HintLabel.h"
 #include "common/MachineFunctions.h"
 #include "tests/support/doubles/RecordingPrompter.h"
-#include "common/uPublic.h"
+#include "common/Session.h"
 #include "common/uSystemInfo.h"
 
 #include <QAction>
@@ -67,22 +67,14 @@ QStringList EveryTarget()
 class PSMMainWindow : public ::testing::Test
 {
 protected:
+    // The session starts empty for every test.
     void SetUp() override
     {
-        m_appPath = AppPath;
-        m_server = CurrentServer;
-        m_localIp = LocalIP;
-        AppPath = QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/");
-        CurrentServer = QStringLiteral("127.0.0.1");
-        LocalIP = GetLocalIP();
+        Session().AppPath = QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/");
+        Session().CurrentServer = QStringLiteral("127.0.0.1");
+        Session().LocalIP = GetLocalIP();
         user.UserLog = QStringLiteral("admin");
         user.UserName = QStringLiteral("系统管理员");
-    }
-    void TearDown() override
-    {
-        AppPath = m_appPath;
-        CurrentServer = m_server;
-        LocalIP = m_localIp;
     }
 
     static QStringList visibleButtons(const TfrmPSMMain &window)
@@ -98,16 +90,13 @@ protected:
 
     TUser user;
     RecordingPrompter prompter;
-
-private:
-    QString m_appPath, m_server, m_localIp;
 };
 
 } // namespace
 
 TEST_F(PSMMainWindow, OpensWithItsCaptionAndNothingSelected)
 {
-    CurrentServer = QStringLiteral("192.0.2.7");
+    Session().CurrentServer = QStringLiteral("192.0.2.7");
     {
         TfrmPSMMain window(user, &prompter);
         window.show();
@@ -148,7 +137,7 @@ TEST_F(PSMMainWindow, OpensWithItsCaptionAndNothingSelected)
 TEST_F(PSMMainWindow, WithoutItsPicturesEachModuleStillShowsItsCaption)
 {
     QTemporaryDir emptyInstallation;
-    AppPath = emptyInstallation.path() + QLatin1Char('/');
+    Session().AppPath = emptyInstallation.path() + QLatin1Char('/');
     TfrmPSMMain window(user, &prompter);
     window.show();
     window.Image15Click();
@@ -217,7 +206,7 @@ TEST_F(PSMMainWindow, ServerCommandsOpenOnlyOnTheServerMachine)
     for (const auto &s : servers) {
         SCOPED_TRACE(s.server.toStdString());
         const StandInWindows windows(EveryTarget());
-        CurrentServer = s.server;
+        Session().CurrentServer = s.server;
         prompter.clear();
         TfrmPSMMain window(user, &prompter);
         window.show();

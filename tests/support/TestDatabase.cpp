@@ -31,7 +31,14 @@ QString sharedName()
 
 QString iniPath()
 {
-    return qEnvironmentVariable("MARROWFIELD_TEST_INI");
+    // Test scripts that give each run a work folder of its own name the file the way the
+    // programs find it; older ones wrote it beside the programs.
+    for (const char *variable : {"MARROWFIELD_INI", "MARROWFIELD_TEST_INI"}) {
+        const QString path = qEnvironmentVariable(variable);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/statistics.ini");
 }
 
 QString connectionString(const QString &database)

@@ -16,7 +16,8 @@ QString password();
 // "TARNBROOK": the loaded demo database, shared by all tests; change it only inside a
 // transaction that is rolled back.
 QString sharedName();
-// Path of the statistics.ini written for the shared database.
+// Path of the statistics.ini the test script wrote for the shared database: $MARROWFIELD_INI,
+// else $MARROWFIELD_TEST_INI, else statistics.ini beside the built programs.
 QString iniPath();
 
 // The ODBC connection string for a database of the test server, in the programs' own form.

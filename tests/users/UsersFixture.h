@@ -5,6 +5,7 @@
 #include "tests/metadata/ScratchConnection.h"
 
 #include "common/MD5_2.h"
+#include "common/Session.h"
 #include "common/uLogInsert.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
 private:
     static void Forget()
     {
-        ClearLoginValues();
+        Session().ClearLogin();
         ResetLoginStructure();
     }
 

@@ -39,7 +39,7 @@ public:
     Outcome run(const QStringList &arguments) const
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment(); // the statistics.ini beside it
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("MARROWFIELD_PROMPTER"), QStringLiteral("stderr"));

@@ -102,7 +102,7 @@ TEST_F(LoginWindowTest, EnterMovesOnInTheNameAndLogsInFromThePassword)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(m_info.User.UserLog, QStringLiteral("zhangsan"));
     EXPECT_EQ(m_info.User.LoginPassword, QStringLiteral("123456"));
-    EXPECT_EQ(LoginOrgCode, QStringLiteral("001.002"));
+    EXPECT_EQ(Session().LoginOrgCode, QStringLiteral("001.002"));
 }
 
 TEST_F(LoginWindowTest, ARefusedLoginSaysSoAndKeepsTheWindowOpen)
@@ -135,5 +135,5 @@ TEST_F(LoginWindowTest, CancelEndsWithoutALogin)
     EXPECT_EQ(window.Tag, 0);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
-    EXPECT_TRUE(LoginUserId.isEmpty());
+    EXPECT_TRUE(Session().LoginUserId.isEmpty());
 }

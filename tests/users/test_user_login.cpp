@@ -57,7 +57,7 @@ TEST_F(UsersTest, LoginAcceptsAndRefusesAsTheUserTableSays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        ClearLoginValues();
+        Session().ClearLogin();
         TUser user;
         RecordingPrompter prompter;
         TUserLogin login(scratch.db(), user, prompter);
@@ -67,18 +67,18 @@ TEST_F(UsersTest, LoginAcceptsAndRefusesAsTheUserTableSays)
             ASSERT_EQ(prompter.entries().size(), 1);
             EXPECT_EQ(prompter.last().text, kRefused);
             EXPECT_EQ(prompter.last().caption, QStringLiteral("提示"));
-            EXPECT_TRUE(LoginUserId.isEmpty());
+            EXPECT_TRUE(Session().LoginUserId.isEmpty());
             continue;
         }
         EXPECT_TRUE(prompter.isEmpty());
         EXPECT_EQ(user.UserLog, c.userLog);
         EXPECT_EQ(user.PartyOrgID, c.orgCode);
         EXPECT_EQ(user.OrgName, c.orgName);
-        EXPECT_EQ(LoginUserId, c.userLog);
-        EXPECT_EQ(LoginUserPwd, user.Password);
-        EXPECT_EQ(LoginOrgCode, c.orgCode);
-        EXPECT_EQ(LoginOrgName, c.orgName);
-        EXPECT_EQ(LoginParentOrg, c.parentOrg);
+        EXPECT_EQ(Session().LoginUserId, c.userLog);
+        EXPECT_EQ(Session().LoginUserPwd, user.Password);
+        EXPECT_EQ(Session().LoginOrgCode, c.orgCode);
+        EXPECT_EQ(Session().LoginOrgName, c.orgName);
+        EXPECT_EQ(Session().LoginParentOrg, c.parentOrg);
         EXPECT_EQ(log.GetUser(), c.userLog);
         EXPECT_EQ(TAccessRules::IsAdministrator(user.UserLog), c.administrator);
     }
@@ -111,8 +111,8 @@ TEST_F(UsersTest, AdministratorWithoutRootOrganisationHasNone)
     EXPECT_EQ(user.UserLog, QStringLiteral("admin"));
     EXPECT_TRUE(user.PartyOrgID.isEmpty());
     EXPECT_TRUE(user.OrgName.isEmpty());
-    EXPECT_TRUE(LoginOrgCode.isEmpty());
-    EXPECT_TRUE(LoginOrgName.isEmpty());
+    EXPECT_TRUE(Session().LoginOrgCode.isEmpty());
+    EXPECT_TRUE(Session().LoginOrgName.isEmpty());
 }
 
 TEST_F(UsersTest, LoginValuesFollowTheAcceptedUserWhenIdentifiersDifferOnlyInCase)
@@ -124,14 +124,14 @@ TEST_F(UsersTest, LoginValuesFollowTheAcceptedUserWhenIdentifiersDifferOnlyInCas
     AddUser(scratch, QStringLiteral("Admin"), QStringLiteral("admin"), QStringLiteral("001.002"));
     for (const QString &typed : {QStringLiteral("Admin"), QStringLiteral("admin")}) {
         SCOPED_TRACE(typed.toStdString());
-        ClearLoginValues();
+        Session().ClearLogin();
         TUser user;
         RecordingPrompter prompter;
         ASSERT_TRUE(TUserLogin(scratch.db(), user, prompter).Login(typed, QStringLiteral("admin")));
         EXPECT_EQ(user.UserLog, typed);
-        EXPECT_EQ(LoginUserId, typed);
-        EXPECT_EQ(LoginOrgCode, typed == QLatin1String("admin") ? QStringLiteral("001")
-                                                                 : QStringLiteral("001.002"));
+        EXPECT_EQ(Session().LoginUserId, typed);
+        EXPECT_EQ(Session().LoginOrgCode, typed == QLatin1String("admin") ? QStringLiteral("001")
+                                                                           : QStringLiteral("001.002"));
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(UsersTest, AnOperatorTableThatCannotBeReadFailsTheLogin)
                      DatabaseError);
         EXPECT_FALSE(LoginOpenStructure());
         EXPECT_FALSE(LoginCustomStructure());
-        EXPECT_TRUE(LoginUserId.isEmpty());
+        EXPECT_TRUE(Session().LoginUserId.isEmpty());
         EXPECT_TRUE(prompter.isEmpty());
     }
 }
@@ -295,11 +295,12 @@ TEST_F(UsersTest, LoadLoginValuesReadsTheUserAndHisOrganisation)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        LoginUserId = LoginOrgCode = LoginOrgName = LoginParentOrg = before;
+        TSession &session = Session();
+        session.LoginUserId = session.LoginOrgCode = session.LoginOrgName = session.LoginParentOrg = before;
         LoadLoginValues(scratch.db(), c.userId);
-        EXPECT_EQ(LoginUserId, c.userIdAfter);
-        EXPECT_EQ(LoginOrgCode, c.orgCode);
-        EXPECT_EQ(LoginOrgName, c.orgName);
-        EXPECT_EQ(LoginParentOrg, c.parentOrg);
+        EXPECT_EQ(Session().LoginUserId, c.userIdAfter);
+        EXPECT_EQ(Session().LoginOrgCode, c.orgCode);
+        EXPECT_EQ(Session().LoginOrgName, c.orgName);
+        EXPECT_EQ(Session().LoginParentOrg, c.parentOrg);
     }
 }

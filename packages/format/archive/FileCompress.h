@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SettingsFile.h"
+
 #include <QString>
 
 class IPrompter;
@@ -11,10 +13,11 @@ class IProgressSink;
 // Windows programs and theirs unpack here.
 
 // The password every package archive and backup carries unless the installation sets another
-// one (statistics.ini, section "ValidDataBase", key "ArchivePassword", stored scrambled).
-inline constexpr char kDefaultArchivePassword[] = "Kq4#Tz8!Mw2&Rb6%";
+// one (statistics.ini, section "ValidDataBase", key "ArchivePassword", stored scrambled) is
+// kDefaultArchivePassword of common/SettingsFile.h.
 
-// The archive password of this installation, read from statistics.ini in the program folder.
+// The archive password of this installation, read from the settings file of the run
+// (SettingsFilePath(): $MARROWFIELD_INI or statistics.ini in the program folder).
 QString ArchivePassword();
 // The same, read from the given settings file (a missing file or key gives the default).
 QString ArchivePassword(const QString &iniPath);

@@ -7,6 +7,7 @@
 #include "tests/support/doubles/RecordingProgressSink.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 #include "common/Scrambler.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -268,9 +269,16 @@ TEST_F(ArchiveFormatTest, PasswordComesFromTheSettingsWithTheSharedDefault)
     settings.setValue("ValidDataBase", "ServerName", "127.0.0.1");
     ASSERT_TRUE(settings.save(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ArchivePassword(ini), kPassword) << "no key";
+    settings.setValue("ValidDataBase", "ArchivePassword", "");
+    ASSERT_TRUE(settings.save(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ArchivePassword(ini), kPassword) << "an empty value";
     settings.setValue("ValidDataBase", "ArchivePassword", ScrambleText(GbkText::encode(QStringLiteral("新口令"))));
     ASSERT_TRUE(settings.save(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ArchivePassword(ini), QStringLiteral("新口令"));
+
+    // Without a path the run's settings file counts: the one $MARROWFIELD_INI names.
+    const ScopedEnvironment chosen("MARROWFIELD_INI", QFile::encodeName(ini));
+    EXPECT_EQ(ArchivePassword(), QStringLiteral("新口令"));
 }
 
 } // namespace
