@@ -1,20 +1,18 @@
 #pragma once
 
-#include "common/DataSetFilter.h"
+#include "common/RowView.h"
 
-#include <QList>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
 // A query on a named connection that behaves like the ADO query objects the windows were
 // written against: it fetches its whole result when opened (so RecordCount is known, which a
 // forward-only ODBC cursor cannot tell), keeps a current row, can locate rows and can filter
 // them on the client. Every statement passes the dialect adapter (DialectAdapter.h) first.
+// The fetched rows, their filter and the cursor are a RowView (RowView.h).
 //
 // Values reach the statement as parameters (":NAME" in the text, setParam("NAME", value)),
 // never spliced into it. Errors are kept in lastError(), scrubbed of the password.
@@ -58,26 +56,29 @@ public:
     QString lastError() const { return m_lastError; }
 
     // Rows that pass the filter; 0 while closed.
-    int recordCount() const;
+    int recordCount() const { return m_rows.count(); }
     bool isEmpty() const { return recordCount() == 0; }
-    bool eof() const;
-    bool bof() const;
-    void first();
-    void next();
-    void prior();
-    void last();
+    // The row walk over the rows that pass the filter: eof() after the last row, bof() before
+    // the first (prior() on the first row goes there); both while there is no row.
+    bool eof() const { return m_rows.eof(); }
+    bool bof() const { return m_rows.bof(); }
+    void first() { m_rows.first(); }
+    void next() { m_rows.next(); }
+    void prior() { m_rows.prior(); }
+    void last() { m_rows.last(); }
     // 1-based position among the visible rows; 0 when there is none.
     int recNo() const;
-    bool moveTo(int recNo);
+    bool moveTo(int recNo) { return m_rows.setPosition(recNo - 1); }
 
     int fieldCount() const { return m_fields.count(); }
     QString fieldName(int index) const { return m_fields.fieldName(index); }
-    // Field names compare without regard to case (the server folds unquoted names).
-    int fieldIndex(const QString &name) const;
+    // Field names compare without regard to case (the server folds unquoted names); blanks
+    // around the name do not count.
+    int fieldIndex(const QString &name) const { return m_rows.columnIndex(name.trimmed()); }
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
     // Values of the current row; an invalid QVariant when there is no such field or row.
-    QVariant value(int field) const;
-    QVariant value(const QString &field) const;
+    QVariant value(int field) const { return m_rows.value(field); }
+    QVariant value(const QString &field) const { return value(fieldIndex(field)); }
     // The current row with its field names.
     QSqlRecord record() const;
 
@@ -87,15 +88,13 @@ public:
 
     // The client-side filter. setFilter answers false and keeps the old text when the new one
     // is not a valid filter. Changing either moves to the first visible row.
-    QString filter() const { return m_filterText; }
-    bool setFilter(const QString &text);
-    bool filtered() const { return m_filtered; }
-    void setFiltered(bool on);
+    QString filter() const { return m_rows.filter(); }
+    bool setFilter(const QString &text) { return m_rows.setFilter(text); }
+    bool filtered() const { return m_rows.filtered(); }
+    void setFiltered(bool on) { m_rows.setFiltered(on); }
 
 private:
     bool run(bool wantRows);
-    void refilter();
-    const QVariantList *currentRow() const;
 
     QString m_connectionName;
     QString m_sql;
@@ -105,12 +104,6 @@ private:
     int m_rowsAffected = -1;
     QString m_lastError;
 
-    QSqlRecord m_fields;
-    QList<QVariantList> m_rows;
-    QList<int> m_visible; // indexes into m_rows that pass the filter
-    int m_cursor = 0;     // index into m_visible; == size() at the end
-
-    QString m_filterText;
-    std::optional<DataSetFilter> m_filter;
-    bool m_filtered = false;
+    QSqlRecord m_fields; // the columns as the driver describes them, for record()
+    RowView m_rows;
 };

@@ -1,5 +1,6 @@
 #include "common/DataSetFilter.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QRegularExpression>
 
@@ -14,6 +15,7 @@ struct DataSetFilter::Node
     Op op = Op::Eq;
     QVariant literal; // null QVariant for NULL
     QRegularExpression pattern;
+    int slot = -1; // of a comparison: its place among the filter's fields
 };
 
 namespace {
@@ -117,6 +119,9 @@ class Parser
 public:
     explicit Parser(QList<Token> tokens) : m_tokens(std::move(tokens)) {}
 
+    // The field of each comparison, in the order of their slots.
+    QList<QString> takeFields() { return std::move(m_fields); }
+
     NodePtr parseAll()
     {
         NodePtr root = parseOr();
@@ -183,6 +188,8 @@ private:
             return nullptr;
         auto node = std::make_shared<Node>();
         node->field = take().text;
+        node->slot = static_cast<int>(m_fields.size());
+        m_fields.append(node->field);
         if (isKeyword("LIKE")) {
             take();
             node->op = Node::Op::Like;
@@ -233,6 +240,7 @@ private:
 
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
+    QList<QString> m_fields;
 };
 
 int compareValues(const QVariant &field, const QVariant &literal)
@@ -248,18 +256,17 @@ int compareValues(const QVariant &field, const QVariant &literal)
     return field.toString().compare(literal.toString(), Qt::CaseInsensitive);
 }
 
-bool evaluate(const Node &node, const DataSetFilter::FieldLookup &lookup)
+QVariant timestampText(const QVariant &value)
 {
-    switch (node.kind) {
-    case Node::Kind::And:
-        return evaluate(*node.left, lookup) && evaluate(*node.right, lookup);
-    case Node::Kind::Or:
-        return evaluate(*node.left, lookup) || evaluate(*node.right, lookup);
-    case Node::Kind::Compare:
-        break;
-    }
-    const std::optional<QVariant> value = lookup(node.field);
-    if (!value)
+    const QDateTime dt = value.toDateTime();
+    return QVariant(dt.toString(dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// One comparison against the row's value; nullptr when the row has no such field.
+bool compare(const Node &node, const QVariant *value, const DataSetFilterOptions &options)
+{
+    if (value == nullptr)
         return false;
     if (node.literal.isNull() && node.op != Node::Op::Like) {
         const bool isNull = value->isNull();
@@ -267,6 +274,11 @@ bool evaluate(const Node &node, const DataSetFilter::FieldLookup &lookup)
     }
     if (value->isNull())
         return false;
+    QVariant adapted;
+    if (options.timestampsAsText && value->metaType().id() == QMetaType::QDateTime) {
+        adapted = timestampText(*value);
+        value = &adapted;
+    }
     if (node.op == Node::Op::Like)
         return node.pattern.match(value->toString()).hasMatch();
     const int order = compareValues(*value, node.literal);
@@ -282,23 +294,68 @@ bool evaluate(const Node &node, const DataSetFilter::FieldLookup &lookup)
     return false;
 }
 
+// AND and OR over the comparisons; `test` answers one comparison.
+template <typename Test>
+bool evaluate(const Node &node, const Test &test)
+{
+    switch (node.kind) {
+    case Node::Kind::And:
+        return evaluate(*node.left, test) && evaluate(*node.right, test);
+    case Node::Kind::Or:
+        return evaluate(*node.left, test) || evaluate(*node.right, test);
+    case Node::Kind::Compare:
+        break;
+    }
+    return test(node);
+}
+
 } // namespace
 
-std::optional<DataSetFilter> DataSetFilter::parse(const QString &text)
+std::optional<DataSetFilter> DataSetFilter::parse(const QString &text, Options options)
 {
     DataSetFilter filter;
+    filter.m_options = options;
     if (text.trimmed().isEmpty())
         return filter;
     std::optional<QList<Token>> tokens = tokenize(text);
     if (!tokens)
         return std::nullopt;
-    filter.m_root = Parser(std::move(*tokens)).parseAll();
+    Parser parser(std::move(*tokens));
+    filter.m_root = parser.parseAll();
     if (!filter.m_root)
         return std::nullopt;
+    filter.m_fields = parser.takeFields();
     return filter;
 }
 
 bool DataSetFilter::matches(const FieldLookup &lookup) const
 {
-    return !m_root || evaluate(*m_root, lookup);
+    if (!m_root)
+        return true;
+    return evaluate(*m_root, [&](const Node &node) {
+        const std::optional<QVariant> value = lookup(node.field);
+        return compare(node, value ? &*value : nullptr, m_options);
+    });
+}
+
+DataSetFilter::Bound DataSetFilter::bind(const ColumnLookup &columnOf) const
+{
+    Bound bound;
+    bound.m_root = m_root;
+    bound.m_options = m_options;
+    bound.m_columns.reserve(static_cast<size_t>(m_fields.size()));
+    for (const QString &field : m_fields)
+        bound.m_columns.push_back(columnOf(field));
+    return bound;
+}
+
+bool DataSetFilter::Bound::matches(const QList<QVariant> &row) const
+{
+    if (!m_root)
+        return true;
+    return evaluate(*m_root, [&](const Node &node) {
+        const int column = m_columns[static_cast<size_t>(node.slot)];
+        const QVariant *value = column >= 0 && column < row.size() ? &row.at(column) : nullptr;
+        return compare(node, value, m_options);
+    });
 }

@@ -1,6 +1,7 @@
 // The query object fetches whole results; these measure what that costs where it matters: the
 // pinyin dictionary (the largest table a window opens whole), filtering the fetched rows on the
-// client (the code picker's quick search), the pinyin initials of a name once the dictionary is
+// client (the code picker's quick search), walking the fetched rows by field name and locating
+// one, the pinyin initials of a name once the dictionary is
 // in memory, and one operation-log row.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
@@ -66,6 +67,37 @@ void BM_ClientFilter(benchmark::State &state)
     state.counters["visible"] = visible;
 }
 
+void BM_WalkRowsByName(benchmark::State &state)
+{
+    if (!connectShared())
+        return state.SkipWithError("no test server");
+    TAdoQuery query = TAdoQuery::onSharedConnection();
+    OpenQuery(query, QStringLiteral("SELECT * FROM T_DICT_HZ"));
+    for (auto _ : state) {
+        qint64 letters = 0;
+        for (query.first(); !query.eof(); query.next())
+            letters += query.value(QStringLiteral("HZPY")).toString().size()
+                       + query.value(QStringLiteral("hz")).toString().size();
+        benchmark::DoNotOptimize(letters);
+    }
+    state.counters["rows"] = query.recordCount();
+}
+
+void BM_LocateRow(benchmark::State &state)
+{
+    if (!connectShared())
+        return state.SkipWithError("no test server");
+    TAdoQuery query = TAdoQuery::onSharedConnection();
+    OpenQuery(query, QStringLiteral("SELECT * FROM T_DICT_HZ"));
+    query.last();
+    const QVariant wanted = query.value(QStringLiteral("HZ"));
+    for (auto _ : state) {
+        if (!query.locate(QStringLiteral("HZ"), wanted))
+            state.SkipWithError("the last row was not found");
+    }
+    state.counters["rows"] = query.recordCount();
+}
+
 void BM_PinyinInitials(benchmark::State &state)
 {
     if (!connectShared())
@@ -95,6 +127,8 @@ void BM_WriteOperation(benchmark::State &state)
 
 BENCHMARK(BM_OpenQueryDictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkRowsByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinInitials)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteOperation)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,7 @@
 #include "packages/format/recordset/RecordSet.h"
 
-#include "common/DataSetFilter.h"
 #include "packages/format/recordset/RecordSetXml.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlError>
@@ -11,32 +9,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <optional>
-
-RecordSet::RecordSet() = default;
-RecordSet::~RecordSet() = default;
-RecordSet::RecordSet(RecordSet &&) noexcept = default;
-RecordSet &RecordSet::operator=(RecordSet &&) noexcept = default;
-
-RecordSet::RecordSet(const RecordSet &other)
-    : m_fields(other.m_fields)
-    , m_nameIndex(other.m_nameIndex)
-    , m_rows(other.m_rows)
-    , m_view(other.m_view)
-    , m_position(other.m_position)
-    , m_filterText(other.m_filterText)
-    , m_filter(other.m_filter ? std::make_unique<DataSetFilter>(*other.m_filter) : nullptr)
-    , m_error(other.m_error)
+// The filter compares dates as text: a timestamp takes part as "2001-02-03 04:05:06", which
+// orders like the time and equals a literal written that way. An empty filter shows every row,
+// so the filter is always on.
+RecordSet::RecordSet() : m_rows(DataSetFilterOptions{.timestampsAsText = true})
 {
-}
-
-RecordSet &RecordSet::operator=(const RecordSet &other)
-{
-    if (this != &other) {
-        RecordSet copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
+    m_rows.setFiltered(true);
 }
 
 bool RecordSet::fail(const QString &message) const
@@ -45,144 +23,43 @@ bool RecordSet::fail(const QString &message) const
     return false;
 }
 
+QList<QString> RecordSet::namesOf(const QList<RecordSetField> &fields)
+{
+    QList<QString> names;
+    names.reserve(fields.size());
+    for (const RecordSetField &field : fields)
+        names.append(field.name);
+    return names;
+}
+
 void RecordSet::setFields(const QList<RecordSetField> &fields)
 {
     m_fields = fields;
-    rebuildNameIndex();
-    m_rows.clear();
-    rebuildView();
+    m_rows.reset(namesOf(m_fields), {});
 }
 
 void RecordSet::addField(const RecordSetField &field)
 {
     m_fields.append(field);
-    rebuildNameIndex();
-    for (QList<QVariant> &row : m_rows)
-        row.append(QVariant());
-}
-
-void RecordSet::rebuildNameIndex()
-{
-    // Rows are read by field name in loops over every row and column; a hash keeps that from
-    // comparing names one by one.
-    m_nameIndex.clear();
-    // Backwards, so that the first field of a name is the one kept.
-    for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
-        m_nameIndex.insert(m_fields.at(i).name.toCaseFolded(), i);
-}
-
-int RecordSet::fieldIndex(const QString &name) const
-{
-    return m_nameIndex.value(name.toCaseFolded(), -1);
+    m_rows.addColumn(field.name);
 }
 
 void RecordSet::clear()
 {
     m_fields.clear();
-    rebuildNameIndex();
     m_rows.clear();
-    m_filterText.clear();
-    m_filter.reset();
-    rebuildView();
 }
 
-namespace {
-
-// The filter compares dates as text; a timestamp takes part as "2001-02-03 04:05:06", which
-// orders like the time and equals a literal written that way.
-QVariant filterValue(const QVariant &value)
+void RecordSet::replace(QList<RecordSetField> fields, QList<QList<QVariant>> rows)
 {
-    if (value.metaType().id() != QMetaType::QDateTime || value.isNull())
-        return value;
-    const QDateTime dt = value.toDateTime();
-    return QVariant(dt.toString(dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-} // namespace
-
-void RecordSet::rebuildView()
-{
-    m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_filter) {
-            const QList<QVariant> &row = m_rows.at(i);
-            const bool pass = m_filter->matches([&](const QString &name) -> std::optional<QVariant> {
-                const int index = fieldIndex(name);
-                if (index < 0)
-                    return std::nullopt;
-                return filterValue(row.at(index));
-            });
-            if (!pass)
-                continue;
-        }
-        m_view.append(i);
-    }
-    m_position = m_view.isEmpty() ? -1 : 0;
-}
-
-int RecordSet::rowCount() const
-{
-    return static_cast<int>(m_view.size());
-}
-
-int RecordSet::rowIndex(int row) const
-{
-    return row >= 0 && row < m_view.size() ? m_view.at(row) : -1;
-}
-
-QVariant RecordSet::value(int row, int field) const
-{
-    const int index = rowIndex(row);
-    if (index < 0 || field < 0 || field >= m_fields.size())
-        return QVariant();
-    return m_rows.at(index).at(field);
+    m_fields = std::move(fields);
+    m_rows.setFilter(QString());
+    m_rows.reset(namesOf(m_fields), std::move(rows));
 }
 
 QVariant RecordSet::value(int row, const QString &fieldName) const
 {
     return value(row, fieldIndex(fieldName));
-}
-
-void RecordSet::first()
-{
-    m_position = m_view.isEmpty() ? -1 : 0;
-}
-
-void RecordSet::last()
-{
-    m_position = static_cast<int>(m_view.size()) - 1;
-}
-
-void RecordSet::next()
-{
-    if (m_position < m_view.size())
-        ++m_position;
-}
-
-void RecordSet::previous()
-{
-    if (m_position >= 0)
-        --m_position;
-}
-
-bool RecordSet::eof() const
-{
-    return m_view.isEmpty() || m_position >= m_view.size();
-}
-
-bool RecordSet::bof() const
-{
-    return m_view.isEmpty() || m_position < 0;
-}
-
-bool RecordSet::setPosition(int row)
-{
-    if (row < 0 || row >= m_view.size())
-        return false;
-    m_position = row;
-    return true;
 }
 
 bool RecordSet::locate(const QString &fieldName, const QVariant &wanted)
@@ -193,29 +70,21 @@ bool RecordSet::locate(const QString &fieldName, const QVariant &wanted)
     QVariant converted;
     if (!coerceToField(wanted, m_fields.at(field).type, converted))
         return false;
-    const bool text = kindOf(m_fields.at(field).type) == FieldKind::Text;
-    for (int row = 0; row < m_view.size(); ++row) {
-        const QVariant &v = m_rows.at(m_view.at(row)).at(field);
-        const bool equal = v.isNull() || converted.isNull()
-                               ? v.isNull() && converted.isNull()
-                               : (text ? v.toString().compare(converted.toString(), Qt::CaseInsensitive) == 0
-                                       : v == converted);
-        if (equal) {
-            m_position = row;
-            return true;
-        }
-    }
-    return false;
+    if (kindOf(m_fields.at(field).type) == FieldKind::Text)
+        return m_rows.locate(field, converted, Qt::CaseInsensitive);
+    return m_rows.locateIf(field, [&](const QVariant &v) {
+        return v.isNull() || converted.isNull() ? v.isNull() && converted.isNull() : v == converted;
+    });
 }
 
 QVariant RecordSet::value(int field) const
 {
-    return value(m_position, field);
+    return m_rows.value(field);
 }
 
 QVariant RecordSet::value(const QString &fieldName) const
 {
-    return value(m_position, fieldIndex(fieldName));
+    return m_rows.value(fieldIndex(fieldName));
 }
 
 bool RecordSet::isNull(const QString &fieldName) const
@@ -225,8 +94,7 @@ bool RecordSet::isNull(const QString &fieldName) const
 
 bool RecordSet::setValue(int field, const QVariant &newValue)
 {
-    const int index = rowIndex(m_position);
-    if (index < 0)
+    if (m_rows.current() == nullptr)
         return fail(QStringLiteral("没有当前记录"));
     if (field < 0 || field >= m_fields.size())
         return fail(QStringLiteral("字段不存在"));
@@ -236,7 +104,7 @@ bool RecordSet::setValue(int field, const QVariant &newValue)
         return fail(QStringLiteral("字段 %1 不能保存值 %2").arg(f.name, newValue.toString()));
     if (converted.isNull() && !f.nullable)
         return fail(QStringLiteral("字段 %1 不能为空").arg(f.name));
-    m_rows[index][field] = converted;
+    m_rows.setValue(m_rows.position(), field, converted);
     return true;
 }
 
@@ -251,8 +119,6 @@ bool RecordSet::setValue(const QString &fieldName, const QVariant &newValue)
 void RecordSet::append()
 {
     m_rows.append(QList<QVariant>(m_fields.size()));
-    m_view.append(static_cast<int>(m_rows.size()) - 1);
-    m_position = static_cast<int>(m_view.size()) - 1;
 }
 
 bool RecordSet::appendRow(const QList<QVariant> &values)
@@ -265,39 +131,21 @@ bool RecordSet::appendRow(const QList<QVariant> &values)
             return fail(QStringLiteral("字段 %1 不能保存值 %2").arg(m_fields.at(i).name, values.at(i).toString()));
     }
     m_rows.append(std::move(row));
-    m_view.append(static_cast<int>(m_rows.size()) - 1);
-    m_position = static_cast<int>(m_view.size()) - 1;
     return true;
 }
 
 bool RecordSet::removeCurrent()
 {
-    const int index = rowIndex(m_position);
-    if (index < 0)
+    if (!m_rows.removeCurrent())
         return fail(QStringLiteral("没有当前记录"));
-    m_rows.removeAt(index);
-    m_view.removeAt(m_position);
-    for (int &i : m_view) {
-        if (i > index)
-            --i;
-    }
     return true;
 }
 
 bool RecordSet::setFilter(const QString &filter)
 {
-    if (filter.trimmed().isEmpty()) {
-        m_filter.reset();
-        m_filterText.clear();
-        rebuildView();
-        return true;
-    }
-    std::optional<DataSetFilter> parsed = DataSetFilter::parse(filter);
-    if (!parsed)
+    // Blanks alone are no filter, and the text kept says so.
+    if (!m_rows.setFilter(filter.trimmed().isEmpty() ? QString() : filter))
         return fail(QStringLiteral("过滤条件无效：%1").arg(filter));
-    m_filter = std::make_unique<DataSetFilter>(std::move(*parsed));
-    m_filterText = filter;
-    rebuildView();
     return true;
 }
 
@@ -334,23 +182,14 @@ bool RecordSet::loadFromQuery(QSqlQuery &query)
     if (query.lastError().isValid())
         return fail(query.lastError().text());
 
-    m_fields = std::move(fields);
-    rebuildNameIndex();
-    m_rows = std::move(rows);
-    m_filter.reset();
-    m_filterText.clear();
-    rebuildView();
+    replace(std::move(fields), std::move(rows));
     return true;
 }
 
 bool RecordSet::saveXml(QIODevice &device) const
 {
-    QList<QList<QVariant>> seen;
-    seen.reserve(m_view.size());
-    for (const int index : m_view)
-        seen.append(m_rows.at(index));
     QString error;
-    if (!RecordSetXml::write(m_fields, seen, device, &error))
+    if (!RecordSetXml::write(m_fields, m_rows.rowsSeen(), device, &error))
         return fail(error);
     return true;
 }
@@ -374,12 +213,7 @@ bool RecordSet::loadXml(QIODevice &device)
     QString error;
     if (!RecordSetXml::read(device, fields, rows, &error))
         return fail(error);
-    m_fields = std::move(fields);
-    rebuildNameIndex();
-    m_rows = std::move(rows);
-    m_filter.reset();
-    m_filterText.clear();
-    rebuildView();
+    replace(std::move(fields), std::move(rows));
     return true;
 }
 

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "common/RowView.h"
 #include "packages/format/recordset/RecordSetField.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
-
 class QIODevice;
 class QSqlQuery;
-class DataSetFilter;
 
 // A client-side data set: named, typed columns and rows of values, with a current row,
 // editing, a filter in the syntax of ADO's Filter property, and the record-set file of ADO's
@@ -22,15 +19,12 @@ class DataSetFilter;
 // The filter decides which rows are seen: rowCount(), the row walk, value(row, ...) and
 // saving all see only the rows that pass it. A row appended while a filter is set stays
 // visible until the filter is set again, as in ADO; edits do not hide a row either.
+// The rows, their filter and the row walk are a RowView (common/RowView.h); this class adds
+// the column types, conversion to them and the file form.
 class RecordSet
 {
 public:
     RecordSet();
-    ~RecordSet();
-    RecordSet(const RecordSet &other);
-    RecordSet &operator=(const RecordSet &other);
-    RecordSet(RecordSet &&) noexcept;
-    RecordSet &operator=(RecordSet &&) noexcept;
 
     // Structure. Setting the fields drops every row; adding one gives existing rows NULL.
     void setFields(const QList<RecordSetField> &fields);
@@ -39,26 +33,26 @@ public:
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const RecordSetField &field(int index) const { return m_fields.at(index); }
     // The first field of that name, compared without regard to case; -1 when there is none.
-    int fieldIndex(const QString &name) const;
+    int fieldIndex(const QString &name) const { return m_rows.columnIndex(name); }
     void clear(); // no fields, no rows, no filter
 
     // Rows seen through the filter.
-    int rowCount() const;
-    QVariant value(int row, int field) const;
+    int rowCount() const { return m_rows.count(); }
+    QVariant value(int row, int field) const { return m_rows.value(row, field); }
     QVariant value(int row, const QString &fieldName) const;
     // Every row, filter or not.
-    int totalRowCount() const { return static_cast<int>(m_rows.size()); }
+    int totalRowCount() const { return m_rows.totalCount(); }
 
     // The row walk: first() then next() until eof(); the position is the index among the
     // rows seen. bof() and eof() are both true when no row is seen.
-    void first();
-    void last();
-    void next();
-    void previous();
-    bool eof() const;
-    bool bof() const;
-    int position() const { return m_position; }
-    bool setPosition(int row);
+    void first() { m_rows.first(); }
+    void last() { m_rows.last(); }
+    void next() { m_rows.next(); }
+    void previous() { m_rows.prior(); }
+    bool eof() const { return m_rows.eof(); }
+    bool bof() const { return m_rows.bof(); }
+    int position() const { return m_rows.position(); }
+    bool setPosition(int row) { return m_rows.setPosition(row); }
     // Moves to the first row seen whose field equals the value (text without regard to case).
     bool locate(const QString &fieldName, const QVariant &value);
 
@@ -83,7 +77,7 @@ public:
     // = <> < > <= >= LIKE with '%' and '*', NULL, [NAME]; text compares without regard to case).
     // A field the set does not have makes its comparison false. Moves to the first row.
     bool setFilter(const QString &filter);
-    QString filter() const { return m_filterText; }
+    QString filter() const { return m_rows.filter(); }
 
     // Replaces the structure and rows with the result of an active SELECT, read once from
     // its current place (the row it stands on is the first one taken): column types from the
@@ -102,18 +96,12 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    void rebuildView();
-    void rebuildNameIndex();
-    int rowIndex(int row) const;
     bool fail(const QString &message) const;
+    // Takes fields and rows that were read, dropping the filter.
+    void replace(QList<RecordSetField> fields, QList<QList<QVariant>> rows);
+    static QList<QString> namesOf(const QList<RecordSetField> &fields);
 
     QList<RecordSetField> m_fields;
-    QHash<QString, int> m_nameIndex; // case-folded name -> first field of that name
-    QList<QList<QVariant>> m_rows;
-    // Indexes into m_rows of the rows the filter lets through.
-    QList<int> m_view;
-    int m_position = -1;
-    QString m_filterText;
-    std::unique_ptr<DataSetFilter> m_filter;
+    RowView m_rows; // one column per field, in the same order
     mutable QString m_error;
 };
