@@ -9,7 +9,9 @@ namespace Sql {
 
 bool IsPlainIdentifier(const QString &name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // Anchored on the whole text: "$" alone would also match before a final line break.
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return name.size() <= kMaxIdentifierLength && identifier.match(name).hasMatch();
 }
 
