@@ -15,8 +15,8 @@ namespace {
 
 const QString kSavepoint = QStringLiteral("MF_READ_ONLY_SCOPE");
 
-// The scopes open per connection name: an inner scope leaves the work to the outermost. One
-// thread per connection, as Qt's SQL layer demands, so a plain map does.
+// The scopes open per connection name: an inner scope leaves the work to the outermost. A Qt
+// connection is used only by the thread that opened it, so each thread keeps its own map.
 struct OpenScope
 {
     int depth = 0;
@@ -24,7 +24,7 @@ struct OpenScope
 };
 QHash<QString, OpenScope> &openScopes()
 {
-    static QHash<QString, OpenScope> scopes;
+    thread_local QHash<QString, OpenScope> scopes;
     return scopes;
 }
 
