@@ -1,43 +1,99 @@
 #include "codes/CodeFrequence.h"
 
 #include "common/DatabaseError.h"
+#include "common/SqlQuery.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
-
-#include <initializer_list>
 
 namespace CodeFrequence {
 
 namespace {
 
-// A missing text is stored as the empty text: "no demand" is a demand of its own, and the
-// columns do not take NULL.
-QVariant Text(const QString &text)
+// Every error names the table, so a message box tells what could not be written.
+[[noreturn]] void RiseWithTable(const DatabaseError &error)
 {
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+    throw DatabaseError(QStringLiteral("CODE_FREQUENCE: ") + error.text());
 }
 
-QSqlQuery Run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+// The list of one code table and demand. A missing text is stored as the empty text: "no
+// demand" is a demand of its own, and the columns do not take NULL.
+Sql::Params ListOf(const QString &table, const QString &demand)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DatabaseError(QStringLiteral("CODE_FREQUENCE: ") + ErrorText(query.lastError()));
-    for (const QVariant &value : values)
-        query.addBindValue(value.typeId() == QMetaType::QString ? Text(value.toString()) : value);
-    if (!query.exec())
-        throw DatabaseError(QStringLiteral("CODE_FREQUENCE: ") + ErrorText(query.lastError()));
-    return query;
+    return {{QStringLiteral("TABLENAME"), Sql::Text(table)},
+            {QStringLiteral("DEMANDS"), Sql::Text(demand)}};
 }
 
-void Insert(const QSqlDatabase &db, const QString &table, const QString &demand,
-            const QString &code, const QString &name, const QString &time, int slot)
+Sql::Params With(Sql::Params params, const QString &name, const QVariant &value)
 {
-    Run(db,
-        QStringLiteral("INSERT INTO CODE_FREQUENCE(TABLENAME, DEMANDS, CODE, CODENAME, USEDTIME, IPOSITION) "
-                       " VALUES(?, ?, ?, ?, ?, ?)"),
-        {table, demand, code, name, time, slot});
+    params.append({name, value.typeId() == QMetaType::QString ? Sql::Text(value.toString()) : value});
+    return params;
+}
+
+int RememberUseOrRise(const QSqlDatabase &db, const QString &table, const QString &demand,
+                      const QString &code, const QString &name, const QString &time)
+{
+    const Sql::Params list = ListOf(table, demand);
+    const Sql::Params entry = With(With(With(list, QStringLiteral("CODE"), code),
+                                        QStringLiteral("CODENAME"), name),
+                                   QStringLiteral("USEDTIME"), time);
+    const auto insert = [&](int slot) {
+        Sql::Exec(db,
+                  QStringLiteral("INSERT INTO CODE_FREQUENCE(TABLENAME, DEMANDS, CODE, CODENAME, USEDTIME, IPOSITION) "
+                                 " VALUES(:TABLENAME, :DEMANDS, :CODE, :CODENAME, :USEDTIME, :IPOSITION)"),
+                  With(entry, QStringLiteral("IPOSITION"), slot));
+        return slot;
+    };
+
+    // A code already in the list keeps its slot and only gets the new time.
+    if (Sql::Exec(db,
+                  QStringLiteral("UPDATE CODE_FREQUENCE SET USEDTIME = :USEDTIME "
+                                 "WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS AND CODE = :CODE"),
+                  With(With(list, QStringLiteral("CODE"), code), QStringLiteral("USEDTIME"), time))
+        > 0) {
+        const TAdoQuery slot = Sql::Open(
+            db,
+            QStringLiteral("SELECT MIN(IPOSITION) FROM CODE_FREQUENCE "
+                           "WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS AND CODE = :CODE"),
+            With(list, QStringLiteral("CODE"), code));
+        return slot.isEmpty() ? 0 : slot.value(0).toInt();
+    }
+
+    if (!Sql::AnyRow(db,
+                     QStringLiteral("SELECT 1 FROM CODE_FREQUENCE WHERE IPOSITION = 0 "
+                                    "AND TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS"),
+                     list))
+        return insert(0);
+
+    // The first slot after a used one that is itself free, up to the last slot.
+    const TAdoQuery gap = Sql::Open(
+        db,
+        QStringLiteral("SELECT MIN(A.IPOSITION + 1) AS MM FROM "
+                       " (SELECT * FROM CODE_FREQUENCE WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS) A "
+                       " LEFT JOIN "
+                       " (SELECT * FROM CODE_FREQUENCE WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS) B "
+                       " ON A.IPOSITION = B.IPOSITION - 1 "
+                       " WHERE B.IPOSITION IS NULL AND A.IPOSITION <= :LASTGAP"),
+        With(list, QStringLiteral("LASTGAP"), kSlotCount - 2));
+    if (!gap.isEmpty() && !gap.value(0).isNull())
+        return insert(gap.value(0).toInt());
+
+    // Every slot is used: the code used longest ago gives up its slot. Exactly one row is
+    // replaced even when two share the oldest time (the lower slot goes), so the list never
+    // ends up holding the same code twice.
+    const TAdoQuery oldest =
+        Sql::Open(db,
+                  QStringLiteral("SELECT IPOSITION FROM CODE_FREQUENCE "
+                                 "WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS "
+                                 "ORDER BY USEDTIME ASC NULLS FIRST, IPOSITION LIMIT 1"),
+                  list);
+    if (oldest.isEmpty())
+        throw DatabaseError(QStringLiteral("no slot to replace"));
+    const int slot = oldest.value(0).toInt();
+    Sql::Exec(db,
+              QStringLiteral("UPDATE CODE_FREQUENCE SET CODE = :CODE, CODENAME = :CODENAME, USEDTIME = :USEDTIME "
+                             "WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS AND IPOSITION = :IPOSITION"),
+              With(entry, QStringLiteral("IPOSITION"), slot));
+    return slot;
 }
 
 } // namespace
@@ -50,61 +106,11 @@ QString UsedTimeText(const QDateTime &time)
 int RememberUse(const QSqlDatabase &db, const QString &table, const QString &demand,
                 const QString &code, const QString &name, const QDateTime &now)
 {
-    const QString time = UsedTimeText(now);
-
-    // A code already in the list keeps its slot and only gets the new time.
-    QSqlQuery updated = Run(db,
-                            QStringLiteral("UPDATE CODE_FREQUENCE SET USEDTIME = ? "
-                                           "WHERE TABLENAME = ? AND DEMANDS = ? AND CODE = ?"),
-                            {time, table, demand, code});
-    if (updated.numRowsAffected() > 0) {
-        QSqlQuery slot = Run(db,
-                             QStringLiteral("SELECT MIN(IPOSITION) FROM CODE_FREQUENCE "
-                                            "WHERE TABLENAME = ? AND DEMANDS = ? AND CODE = ?"),
-                             {table, demand, code});
-        return slot.next() ? slot.value(0).toInt() : 0;
+    try {
+        return RememberUseOrRise(db, table, demand, code, name, UsedTimeText(now));
+    } catch (const DatabaseError &error) {
+        RiseWithTable(error);
     }
-
-    QSqlQuery first = Run(db,
-                          QStringLiteral("SELECT 1 FROM CODE_FREQUENCE WHERE IPOSITION = 0 "
-                                         "AND TABLENAME = ? AND DEMANDS = ?"),
-                          {table, demand});
-    if (!first.next()) {
-        Insert(db, table, demand, code, name, time, 0);
-        return 0;
-    }
-
-    // The first slot after a used one that is itself free, up to the last slot.
-    QSqlQuery gap = Run(db,
-                        QStringLiteral("SELECT MIN(A.IPOSITION + 1) AS MM FROM "
-                                       " (SELECT * FROM CODE_FREQUENCE WHERE TABLENAME = ? AND DEMANDS = ?) A "
-                                       " LEFT JOIN "
-                                       " (SELECT * FROM CODE_FREQUENCE WHERE TABLENAME = ? AND DEMANDS = ?) B "
-                                       " ON A.IPOSITION = B.IPOSITION - 1 "
-                                       " WHERE B.IPOSITION IS NULL AND A.IPOSITION <= ?"),
-                        {table, demand, table, demand, kSlotCount - 2});
-    if (gap.next() && !gap.value(0).isNull()) {
-        const int slot = gap.value(0).toInt();
-        Insert(db, table, demand, code, name, time, slot);
-        return slot;
-    }
-
-    // Every slot is used: the code used longest ago gives up its slot. Exactly one row is
-    // replaced even when two share the oldest time (the lower slot goes), so the list never
-    // ends up holding the same code twice.
-    QSqlQuery oldest = Run(db,
-                           QStringLiteral("SELECT IPOSITION FROM CODE_FREQUENCE "
-                                          "WHERE TABLENAME = ? AND DEMANDS = ? "
-                                          "ORDER BY USEDTIME ASC NULLS FIRST, IPOSITION LIMIT 1"),
-                           {table, demand});
-    if (!oldest.next())
-        throw DatabaseError(QStringLiteral("CODE_FREQUENCE: no slot to replace"));
-    const int slot = oldest.value(0).toInt();
-    Run(db,
-        QStringLiteral("UPDATE CODE_FREQUENCE SET CODE = ?, CODENAME = ?, USEDTIME = ? "
-                       "WHERE TABLENAME = ? AND DEMANDS = ? AND IPOSITION = ?"),
-        {code, name, time, table, demand, slot});
-    return slot;
 }
 
 } // namespace CodeFrequence

@@ -1,16 +1,22 @@
 #include "codes/TOpenCodeItem.h"
 
 #include "common/DatabaseError.h"
+#include "common/SqlQuery.h"
+#include "common/SqlTransaction.h"
 
 namespace {
 
 const QString kOrganisationTable = QStringLiteral("D01");
 
+// The demand's fragment is appended inside the parentheses of the condition: it keeps its
+// meaning ("INVALID = 1 AND ... OR ..." reads the same with them), and a ";" that reached the
+// server there would be a syntax error rather than the end of the statement. The in-use flag
+// is a bound value, so the load always goes to the server as one prepared statement.
 QString CodeSql(const QString &table, const QString &filter)
 {
     return QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
-           + table + QStringLiteral(" WHERE INVALID = 1 ") + filter
-           + QStringLiteral(" ORDER BY ININO ");
+           + table + QStringLiteral(" WHERE (INVALID = :INVALID ") + filter
+           + QStringLiteral(") ORDER BY ININO ");
 }
 
 // Organisations cut off from the tree (a parent code that names no organisation) are left out
@@ -38,12 +44,16 @@ QString FrequenceSql(const QString &table, bool organisation)
                             " ORDER BY A.IPOSITION ");
 }
 
-void OpenOrThrow(TAdoQuery &query, const QString &what)
+// Loads run read only: the code query carries a fragment stored in the database, and whatever
+// it hides must not change anything.
+void OpenReadOnly(TAdoQuery &query, const QString &context)
 {
-    query.setFiltered(false);
-    query.close();
-    if (!query.open())
-        throw DatabaseError(what + QStringLiteral(": ") + query.lastError());
+    try {
+        const SqlReadOnlyScope readOnly(query.database());
+        Sql::Open(query);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(context + QStringLiteral(": ") + error.text());
+    }
 }
 
 } // namespace
@@ -71,6 +81,7 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
         }
     } else {
         m_codeQuery.setSql(CodeSql(table, filter));
+        m_codeQuery.setParam(QStringLiteral("INVALID"), QStringLiteral("1"));
     }
     m_frequenceQuery.setSql(FrequenceSql(table, organisation));
     m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
@@ -87,7 +98,7 @@ void TOpenCodeItem::OpenCodes()
 {
     m_search.Clear();
     try {
-        OpenOrThrow(m_codeQuery, QStringLiteral("代码集 ") + m_table);
+        OpenReadOnly(m_codeQuery, QStringLiteral("代码集 ") + m_table);
     } catch (const DatabaseError &) {
         // The views are told too: they show the (now empty) set rather than freed nodes.
         m_code.Rebuild(m_codeQuery);
@@ -98,7 +109,7 @@ void TOpenCodeItem::OpenCodes()
 
 void TOpenCodeItem::OpenFrequence()
 {
-    OpenOrThrow(m_frequenceQuery, QStringLiteral("常用代码 ") + m_table);
+    OpenReadOnly(m_frequenceQuery, QStringLiteral("常用代码 ") + m_table);
 }
 
 QList<TSelection> TOpenCodeItem::FrequentCodes()

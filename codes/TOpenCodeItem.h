@@ -32,7 +32,7 @@ public:
     bool IsOrganisation() const;
 
     // Reopens the code query and rebuilds the tree (which notifies the bound views). Database
-    // errors rise as DatabaseError; the tree is then empty.
+    // errors rise as DatabaseError; the tree is then empty. Both loads run read only.
     void OpenCodes();
     // Reopens the frequently used codes. Database errors rise as DatabaseError.
     void OpenFrequence();

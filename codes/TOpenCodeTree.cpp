@@ -1,58 +1,16 @@
 #include "codes/TOpenCodeTree.h"
 
 #include "common/DatabaseError.h"
-#include "common/DialectAdapter.h"
+#include "common/SqlFragment.h"
+#include "common/SqlNames.h"
+#include "common/SqlQuery.h"
+#include "common/SqlTransaction.h"
 #include "common/uDMMain.h"
 
-#include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
-// Code-set names go into the statements unquoted, so they must be plain identifiers.
-bool IsPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    return pattern.match(name).hasMatch();
-}
-
-// Whether the connected database has the table. Asked on the connection itself, so a cache on
-// another database than the configured one (a copy, a test's scratch) checks the right one.
-bool HasTable(const QSqlDatabase &db, const QString &name)
-{
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(DialectAdapter::adapt(QStringLiteral(
-            "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE UPPER(TABLE_NAME) = UPPER(?)"))))
-        return false;
-    query.addBindValue(name);
-    return query.exec() && query.next();
-}
-
-// A demand's filter is an SQL fragment appended to one SELECT. Rows of CODE_DEMAND can arrive
-// with received packages, so a fragment that could end the statement or hide the rest of it
-// (a ";" or a comment outside quoted text) is refused rather than run.
-bool IsSingleStatementFragment(const QString &filter)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < filter.size(); ++i) {
-        const QChar c = filter.at(i);
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted; // a doubled quote toggles twice and stays inside
-            continue;
-        }
-        if (quoted)
-            continue;
-        const QChar next = i + 1 < filter.size() ? filter.at(i + 1) : QChar();
-        if (c == QLatin1Char(';') || (c == QLatin1Char('-') && next == QLatin1Char('-'))
-            || (c == QLatin1Char('/') && next == QLatin1Char('*')))
-            return false;
-    }
-    return !quoted;
 }
 
 } // namespace
@@ -91,20 +49,25 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
     const QString effectiveDemand = organisation ? login.UserId : demand;
     const QString key = name + QLatin1Char('@') + effectiveDemand;
 
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     auto found = m_items.find(key);
     if (found != m_items.end()) {
         TOpenCodeItem &item = *found->second;
         item.SwitchOffSearch();
-        if (refresh > kRefreshFrequence)
-            item.OpenCodes();
-        if (refresh > kRefreshNone)
+        if (refresh > kRefreshNone) {
+            // One read-only transaction for the whole reload (the item's queries would each
+            // run one of their own).
+            const SqlReadOnlyScope readOnly(db);
+            if (refresh > kRefreshFrequence)
+                item.OpenCodes();
             item.OpenFrequence();
+        }
         return item;
     }
 
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!IsPlainIdentifier(name) || !HasTable(db, name))
+    if (!Sql::IsPlainIdentifier(name) || !Sql::LiveTableExists(db, name))
         throw DatabaseError(QStringLiteral("代码集 ") + table + QStringLiteral(" 不存在"));
+    const SqlReadOnlyScope readOnly(db);
 
     QString filter;
     QString orgCode;
@@ -118,7 +81,7 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
                                       " OR D01.D0107 LIKE :ORGBELOW) ");
     } else {
         filter = DemandFilter(name, demand);
-        if (!IsSingleStatementFragment(filter))
+        if (!Sql::IsSoundFragment(filter))
             throw DatabaseError(QStringLiteral("代码集 ") + name + QStringLiteral(" 的筛选条件 ")
                                 + demand + QStringLiteral(" 无效"));
         filter.replace(QLatin1Char('$'), name);
@@ -139,13 +102,15 @@ QString TOpenCodeTree::DemandFilter(const QString &table, const QString &demand)
 {
     if (demand.isEmpty())
         return {};
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(QStringLiteral("SELECT FILTERS FROM CODE_DEMAND WHERE TABLENAME = ? AND DEMANDS = ?"));
-    query.addBindValue(table);
-    query.addBindValue(demand);
-    if (!query.exec())
-        throw DatabaseError(QStringLiteral("CODE_DEMAND: ") + ErrorText(query.lastError()));
-    return query.next() ? query.value(0).toString() : QString();
+    try {
+        const TAdoQuery query = Sql::Open(
+            QSqlDatabase::database(m_connectionName, false),
+            QStringLiteral("SELECT FILTERS FROM CODE_DEMAND WHERE TABLENAME = :TABLENAME AND DEMANDS = :DEMANDS"),
+            {{QStringLiteral("TABLENAME"), table}, {QStringLiteral("DEMANDS"), demand}});
+        return query.isEmpty() ? QString() : query.value(0).toString();
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("CODE_DEMAND: ") + error.text());
+    }
 }
 
 void InstallCodeTreeFactory(TOpenCodeTree::LoginSource login)

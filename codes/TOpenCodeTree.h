@@ -46,7 +46,9 @@ public:
     // demand is replaced by the login's user. refresh: kRefreshNone, kRefreshFrequence or
     // kRefreshAll (reload and notify every bound view). A table the database does not have is
     // refused, and database errors rise, as DatabaseError; an item whose first load failed
-    // stays cached with an empty tree until a kRefreshAll succeeds.
+    // stays cached with an empty tree until a kRefreshAll succeeds. A stored demand that
+    // Sql::IsSoundFragment refuses is not run; every load runs in a read-only scope
+    // (SqlTransaction.h), so nothing a demand hides can change data.
     TOpenCodeItem &GetCodeItem(const QString &table, const QString &demand, int refresh = kRefreshNone);
     // The cached item, without loading; nullptr when there is none.
     TOpenCodeItem *FindItem(const QString &table, const QString &demand) const;

@@ -2,15 +2,13 @@
 
 #include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
-#include "common/DialectAdapter.h"
 #include "common/MachineFunctions.h"
 #include "common/Registry.h"
 #include "common/Session.h"
+#include "common/SqlNames.h"
+#include "common/SqlQuery.h"
 
 #include <QHash>
-#include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -19,24 +17,6 @@ TAdoQuery *g_pinyinQuery = nullptr;
 bool usable(const TAdoQuery &query, const QString &sql)
 {
     return query.connectionOpen() && !sql.trimmed().isEmpty();
-}
-
-// Table names read back from the catalog go into statements unquoted, so only plain
-// identifiers are accepted.
-bool isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return identifier.match(name).hasMatch();
-}
-
-void runCommand(const QSqlDatabase &db, const QString &sql)
-{
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(DialectAdapter::adapt(sql)))
-        throw DatabaseError(ErrorText(query.lastError()));
 }
 
 } // namespace
@@ -89,17 +69,17 @@ bool TableExists(const QSqlDatabase &db, const QString &name)
 {
     if (!db.isOpen())
         return false;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString sql = DialectAdapter::adapt(QStringLiteral(
-        "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
-        "WHERE UPPER(TRIM(TABLE_NAME)) = UPPER(TRIM(:NAME)) "
-        "AND UPPER(TABLE_CATALOG) = UPPER(:CATALOG)"));
-    if (!query.prepare(sql))
+    // The answer is a yes or no by contract: a catalogue that cannot be read has no such table.
+    try {
+        return Sql::AnyRow(db,
+                           QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
+                                          "WHERE UPPER(TRIM(TABLE_NAME)) = UPPER(TRIM(:NAME)) "
+                                          "AND UPPER(TABLE_CATALOG) = UPPER(:CATALOG)"),
+                           {{QStringLiteral("NAME"), Sql::Text(name)},
+                            {QStringLiteral("CATALOG"), Sql::Text(Session().CurrentDatabase)}});
+    } catch (const DatabaseError &) {
         return false;
-    query.bindValue(QStringLiteral(":NAME"), name);
-    query.bindValue(QStringLiteral(":CATALOG"), Session().CurrentDatabase);
-    return query.exec() && query.next();
+    }
 }
 
 void ExecuteDirect(const QString &sql)
@@ -109,32 +89,28 @@ void ExecuteDirect(const QString &sql)
 
 void ExecuteDirect(const QSqlDatabase &db, const QString &sql)
 {
-    runCommand(db, sql);
+    Sql::Exec(db, sql);
 }
 
 bool VacuumAnalyse(const QSqlDatabase &db, bool withVacuum)
 {
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(DialectAdapter::adapt(QStringLiteral(
-            " SELECT NAME  FROM OS_TABLE, SYS_CATALOG.SYS_CLASS   WHERE trim(BUSINESSTYPE) IN "
-            "('A', 'C', 'D')        AND NAME = RELNAME      AND RELKIND = 'r'  ORDER BY "
-            "BUSINESSTYPE, NAME "))))
-        throw DatabaseError(ErrorText(query.lastError()));
+    TAdoQuery query = Sql::Open(
+        db, QStringLiteral(" SELECT NAME  FROM OS_TABLE, SYS_CATALOG.SYS_CLASS   WHERE trim(BUSINESSTYPE) IN "
+                           "('A', 'C', 'D')        AND NAME = RELNAME      AND RELKIND = 'r'  ORDER BY "
+                           "BUSINESSTYPE, NAME "));
+    // The names go into the commands unquoted: only plain identifiers do.
     QStringList names;
-    while (query.next()) {
+    for (query.first(); !query.eof(); query.next()) {
         const QString name = query.value(0).toString().trimmed();
-        if (isPlainIdentifier(name))
+        if (Sql::IsPlainIdentifier(name))
             names.append(name);
     }
     if (withVacuum) {
         for (const QString &name : names)
-            runCommand(db, QStringLiteral(" vacuum ") + name);
+            Sql::Exec(db, QStringLiteral(" vacuum ") + name);
     }
     for (const QString &name : names)
-        runCommand(db, QStringLiteral(" analyse ") + name);
+        Sql::Exec(db, QStringLiteral(" analyse ") + name);
     return true;
 }
 

@@ -1,11 +1,13 @@
 // Writing the metadata tables and the business tables' structure in step.
 
 #include "metadata/StructureDBManager.h"
-#include "metadata/StructureSql.h"
 
 #include "common/DatabaseError.h"
+#include "common/SqlNames.h"
+#include "common/SqlQuery.h"
+#include "common/SqlTransaction.h"
 
-using namespace StructureSql;
+using namespace Sql;
 
 namespace {
 
@@ -110,7 +112,7 @@ TDBTable *TStructureDBManager::CreateTable(std::unique_ptr<TDBTable> &table)
         callersKey = table->RemoveField(existing);
     try {
         table->Name = CheckedIdentifier(table->Name, QStringLiteral("信息集代码"));
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         Exec(m_db, QStringLiteral("CREATE TABLE ") + table->Name + QStringLiteral(" (") + key.field
                        + QStringLiteral(" CHARACTER VARYING(%1) )").arg(key.size));
         Exec(m_db,
@@ -199,7 +201,7 @@ bool TStructureDBManager::DropTable(TDBTable *table)
     try {
         const QString name = CheckedIdentifier(table->Name, QStringLiteral("信息集代码"));
         const Params byName{{QStringLiteral("NAME"), name}};
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         Exec(m_db, QStringLiteral("delete from OS_CUSTOM_FIELD where TABLENAME=:NAME"), byName);
         Exec(m_db, QStringLiteral("delete from OS_CUSTOM_TABLE where TABLENAME=:NAME"), byName);
         Exec(m_db, QStringLiteral("delete from OS_TABLE where NAME=:NAME"), byName);
@@ -230,7 +232,7 @@ TDBField *TStructureDBManager::AddFieldEx(std::unique_ptr<TDBField> &field, bool
     if (!field)
         throw DatabaseError(QStringLiteral("没有要添加的信息项"));
     TDBTable &table = OwningTable(*field);
-    Transaction transaction(m_db);
+    SqlTransaction transaction(m_db);
     TDBField *added = AddFieldInTransaction(field, addColumn);
     try {
         transaction.Commit();
@@ -319,7 +321,7 @@ TDBField *TStructureDBManager::UpdateField(TDBField *field)
 {
     field->FieldName = NameKey(field->FieldName);
     // The row and its look-up change together or not at all.
-    Transaction transaction(m_db);
+    SqlTransaction transaction(m_db);
     Exec(m_db,
          QStringLiteral("update OS_FIELD set ORDERNUM=:ORDERNUM,REMARKS=:REMARKS,CAPTION=:CAPTION,"
                         "FIELDTYPE=:FIELDTYPE,FIELDSIZE=:FIELDSIZE,NOTUSEDBYADMIN=:NOTUSEDBYADMIN,"
@@ -352,7 +354,7 @@ bool TStructureDBManager::DropField(TDBField *field)
                 QStringLiteral("数据表%1中没有列%2").arg(tableName, fieldName));
         const Params keys{{QStringLiteral("TABLENAME"), tableName},
                           {QStringLiteral("FIELDNAME"), fieldName}};
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         Exec(m_db, QStringLiteral("alter table ") + tableName + QStringLiteral(" drop column ")
                        + fieldName);
         Exec(m_db,
@@ -393,7 +395,7 @@ bool TStructureDBManager::CreateCodeTable(std::unique_ptr<TDBTable> &table)
     }
     try {
         table->Name = CheckedIdentifier(table->Name, QStringLiteral("代码集编号"));
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         Exec(m_db, CodeTableCreateSql(table->Name));
         Exec(m_db,
              QStringLiteral(" INSERT INTO OS_TABLE (NAME,CAPTION,REMARKS,OWNERTYPE,ISMAINTABLE, "
@@ -436,7 +438,7 @@ bool TStructureDBManager::UpdateCodeTable(TDBTable *table)
 {
     m_lastError.clear();
     try {
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         Exec(m_db,
              QStringLiteral("update OS_TABLE set CAPTION=:CAPTION,REMARKS=:REMARKS where NAME=:NAME"),
              {{QStringLiteral("CAPTION"), Text(table->Caption)},
@@ -497,7 +499,7 @@ void TStructureDBManager::InsertCustomField(const TCustomDBField &field)
 void TStructureDBManager::DeleteCustomTable(const TCustomDBTable &table)
 {
     const auto [dataKind, tableName] = CustomKeys(table);
-    Transaction transaction(m_db);
+    SqlTransaction transaction(m_db);
     DeleteCustomFieldRows(dataKind, tableName);
     Exec(m_db,
          QStringLiteral("delete from OS_CUSTOM_TABLE where BUSINESSTYPE=:btype and "
@@ -512,7 +514,7 @@ bool TStructureDBManager::SaveCustomTable(const TCustomDBTable &table, bool rewr
     try {
         const auto [dataKind, tableName] = CustomKeys(table);
         // Half a selection would make the exports leave items out: all rows or none.
-        Transaction transaction(m_db);
+        SqlTransaction transaction(m_db);
         DeleteCustomFieldRows(dataKind, tableName);
         if (rewrite) {
             Exec(m_db,
@@ -539,7 +541,7 @@ bool TStructureDBManager::SaveCustomTable(const TCustomDBTable &table, bool rewr
 void TStructureDBManager::SaveCustomTableOrder(
     const std::vector<std::shared_ptr<TCustomDBTable>> &tables)
 {
-    Transaction transaction(m_db);
+    SqlTransaction transaction(m_db);
     for (const auto &table : tables) {
         Exec(m_db,
              QStringLiteral("update OS_CUSTOM_TABLE set ordernum=:ordernum where "

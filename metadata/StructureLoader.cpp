@@ -1,26 +1,13 @@
 // Reading the metadata tables into the model: the first half of the structure manager.
 
 #include "metadata/StructureDBManager.h"
-#include "metadata/StructureSql.h"
 
-#include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
+#include "common/SqlQuery.h"
 
 #include <optional>
 
 namespace {
-
-// The whole result is fetched at once, as a client-side cursor would.
-std::unique_ptr<TAdoQuery> OpenAll(const QSqlDatabase &db, const QString &sql)
-{
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    auto query = std::make_unique<TAdoQuery>(db.connectionName());
-    query->setSql(sql);
-    if (!query->open())
-        throw DatabaseError(query->lastError());
-    return query;
-}
 
 // One row of a metadata table, read the way the load needs it. A flag that is no flag, or an
 // order number or size that is no number, makes the whole load fail: a half-read model would
@@ -73,11 +60,11 @@ private:
 
 void ReadBusinesses(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    const auto query = OpenAll(
+    TAdoQuery query = Sql::Open(
         db, QStringLiteral("select BUSINESSTYPE,CAPTION,REMARKS,ORDERNUM,iscodegroup "
                            "from OS_BUSINESS where notusedbyadmin=0 order by ordernum"));
-    Row row(*query, QStringLiteral("OS_BUSINESS"));
-    for (query->first(); !query->eof(); query->next()) {
+    Row row(query, QStringLiteral("OS_BUSINESS"));
+    for (query.first(); !query.eof(); query.next()) {
         auto business = std::make_unique<TBusiness>();
         business->BusinessType = row.Text(0);
         row.SetWhere(business->BusinessType);
@@ -92,11 +79,11 @@ void ReadBusinesses(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadTables(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    const auto query = OpenAll(
+    TAdoQuery query = Sql::Open(
         db, QStringLiteral("SELECT BUSINESSTYPE,NAME,CAPTION,REMARKS,ISMAINTABLE,NOTUSEDBYADMIN,"
                            "ORDERNUM,OWNERTYPE,ISSINGLERECORD FROM OS_TABLE order by ordernum"));
-    Row row(*query, QStringLiteral("OS_TABLE"));
-    for (query->first(); !query->eof(); query->next()) {
+    Row row(query, QStringLiteral("OS_TABLE"));
+    for (query.first(); !query.eof(); query.next()) {
         auto table = std::make_unique<TDBTable>();
         table->Name = row.Text(1);
         row.SetWhere(table->Name);
@@ -115,14 +102,14 @@ void ReadTables(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadFields(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    const auto query = OpenAll(
+    TAdoQuery query = Sql::Open(
         db, QStringLiteral("SELECT TABLENAME,FIELDNAME,CAPTION,FIELDSIZE,FIELDTYPE,ISKEY,"
                            "NOTUSEDBYADMIN,ISNULLABLE,ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,"
                            "REMARKS, ORDERNUM,computesql FROM OS_FIELD  order by TABLENAME,ordernum"));
-    Row row(*query, QStringLiteral("OS_FIELD"));
+    Row row(query, QStringLiteral("OS_FIELD"));
     QString previousName;
     TDBTable *previousTable = nullptr;
-    for (query->first(); !query->eof(); query->next()) {
+    for (query.first(); !query.eof(); query.next()) {
         const QString tableName = row.Text(0);
         const QString computeSql = row.Text(13);
         std::unique_ptr<TDBField> field;
@@ -161,11 +148,11 @@ void ReadFields(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadLinks(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    const auto query = OpenAll(
+    TAdoQuery query = Sql::Open(
         db, QStringLiteral("SELECT FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM,REMARKS "
                            "FROM OS_TABLELINK"));
-    Row row(*query, QStringLiteral("OS_TABLELINK"));
-    for (query->first(); !query->eof(); query->next()) {
+    Row row(query, QStringLiteral("OS_TABLELINK"));
+    for (query.first(); !query.eof(); query.next()) {
         TDBTable *from = structure.FindTable(row.Text(0));
         TDBTable *to = structure.FindTable(row.Text(2));
         if (!from || !to)
@@ -182,11 +169,11 @@ void ReadLinks(const QSqlDatabase &db, TOpenStructure &structure)
 
 void ReadLookups(const QSqlDatabase &db, TOpenStructure &structure)
 {
-    const auto query = OpenAll(
+    TAdoQuery query = Sql::Open(
         db, QStringLiteral("SELECT SOURCETABLE,SOURCEFIELD,FROMTABLE,FROMFIELD,DISPLAYFIELD,"
                            "ParentFieldName,REMARKS FROM OS_LOOKUP"));
-    Row row(*query, QStringLiteral("OS_LOOKUP"));
-    for (query->first(); !query->eof(); query->next()) {
+    Row row(query, QStringLiteral("OS_LOOKUP"));
+    for (query.first(); !query.eof(); query.next()) {
         TDBField *field = structure.FindField(row.Text(0), row.Text(1));
         if (!field || row.Text(0).isEmpty())
             continue;

@@ -2,37 +2,24 @@
 
 #include "users/LoginValues.h"
 
-#include "common/AdoQuery.h"
-#include "common/DatabaseError.h"
-#include "common/QueryHelpers.h"
 #include "common/Session.h"
+#include "common/SqlQuery.h"
 
 namespace {
 
 // The ORGCODE that stands for "no organisation".
 const QString kNoOrganisation = QStringLiteral("-1");
 
-void Open(TAdoQuery &query, const QString &sql, const QString &param, const QString &value)
-{
-    query.setSql(sql);
-    query.setParam(param, value);
-    if (!query.open())
-        throw DatabaseError(query.lastError());
-}
-
 } // namespace
 
 void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
 {
-    if (!connection.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    TAdoQuery query(connection.connectionName());
-
     // The identifier travels as a parameter, never inside the statement's text.
-    Open(query,
-         QStringLiteral("SELECT userid,username,USERPWD,ORGCODE,REMARK,USEFUL from PLATUSER "
-                        "where lcase(USERID)=:USERID AND USEFUL=0 "),
-         QStringLiteral("USERID"), userId.toLower());
+    TAdoQuery query = Sql::Open(
+        connection,
+        QStringLiteral("SELECT userid,username,USERPWD,ORGCODE,REMARK,USEFUL from PLATUSER "
+                       "where lcase(USERID)=:USERID AND USEFUL=0 "),
+        {{QStringLiteral("USERID"), userId.toLower()}});
     if (!query.isEmpty()) {
         // Identifiers that differ only in case are different users: the row stored exactly
         // as asked is the one who logged in, so it wins over the first row.
@@ -48,9 +35,8 @@ void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
     }
 
     if (Session().LoginUserId == QLatin1String(kAdministratorUserId)) {
-        query.setSql(QStringLiteral("SELECT d0107 from d01 where d0127='' and USEFUL=0 "));
-        if (!query.open())
-            throw DatabaseError(query.lastError());
+        query = Sql::Open(connection,
+                          QStringLiteral("SELECT d0107 from d01 where d0127='' and USEFUL=0 "));
         // The administrator belongs to the root organisation and to no other: without a root
         // in use he has no organisation, as his user record says, rather than the code his
         // row happens to hold.
@@ -59,8 +45,9 @@ void LoadLoginValues(const QSqlDatabase &connection, const QString &userId)
     }
 
     Session().LoginOrgName.clear();
-    Open(query, QStringLiteral("SELECT d0101,d0127 from d01 where d0107=:D0107 and USEFUL=0 "),
-         QStringLiteral("D0107"), Session().LoginOrgCode);
+    query = Sql::Open(connection,
+                      QStringLiteral("SELECT d0101,d0127 from d01 where d0107=:D0107 and USEFUL=0 "),
+                      {{QStringLiteral("D0107"), Session().LoginOrgCode}});
     if (!query.isEmpty()) {
         query.first();
         Session().LoginOrgName = query.value(0).toString();

@@ -2,24 +2,10 @@
 
 #include "users/URightManager.h"
 
-#include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
+#include "common/SqlQuery.h"
 
 namespace {
-
-std::unique_ptr<TAdoQuery> OpenAll(const QSqlDatabase &db, const QString &sql,
-                                   const QList<std::pair<QString, QVariant>> &params = {})
-{
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    auto query = std::make_unique<TAdoQuery>(db.connectionName());
-    query->setSql(sql);
-    for (const auto &[name, value] : params)
-        query->setParam(name, value);
-    if (!query->open())
-        throw DatabaseError(query->lastError());
-    return query;
-}
 
 // An order number as stored; an empty one leaves the entry's own number unset (-1), so the
 // set's or item's ORDERNUM counts. A text that is no number would put entries in a wrong order
@@ -46,12 +32,12 @@ TRightDBManager::LoadCustomStructure(const QString &identifier,
     // The operator row is not used any further, but reading it proves the table and its
     // columns are there: a database without them is not one the system may work on.
     {
-        const auto operatorRow =
-            OpenAll(m_db, QStringLiteral("select * from SYS_OPERATE where ") + QStringLiteral("userid") +
+        const TAdoQuery operatorRow =
+            Sql::Open(m_db, QStringLiteral("select * from SYS_OPERATE where ") + QStringLiteral("userid") +
                               QStringLiteral("=:id"),
                     {{QStringLiteral("id"), identifier}});
         for (const char *column : {"UserId", "UserName", "Password", "UserLog", "OrderNum"}) {
-            if (!operatorRow->hasField(QLatin1String(column)))
+            if (!operatorRow.hasField(QLatin1String(column)))
                 throw DatabaseError(QStringLiteral("SYS_OPERATE 缺少列 %1").arg(QLatin1String(column)));
         }
     }
@@ -59,23 +45,23 @@ TRightDBManager::LoadCustomStructure(const QString &identifier,
     auto structure = std::make_unique<TCustomStructure>(model);
 
     {
-        const auto businesses = OpenAll(
+        TAdoQuery businesses = Sql::Open(
             m_db, QStringLiteral("select businesstype,caption,systype from os_custom_business "
                                  "ORDER BY ORDERNUM"));
-        for (businesses->first(); !businesses->eof(); businesses->next()) {
+        for (businesses.first(); !businesses.eof(); businesses.next()) {
             structure->AddBusiness(std::make_shared<TCustomBusiness>(
-                businesses->value(0).toString().trimmed(), businesses->value(1).toString()));
+                businesses.value(0).toString().trimmed(), businesses.value(1).toString()));
         }
     }
 
-    const auto tables = OpenAll(m_db, QStringLiteral("select  businesstype,tablename,ordernum "
+    TAdoQuery tables = Sql::Open(m_db, QStringLiteral("select  businesstype,tablename,ordernum "
                                                      "from os_custom_table ") +
                                           QStringLiteral(" order by ordernum "));
-    for (tables->first(); !tables->eof(); tables->next()) {
-        const QString businessType = tables->value(0).toString().trimmed();
-        const QString tableName = tables->value(1).toString().trimmed();
+    for (tables.first(); !tables.eof(); tables.next()) {
+        const QString businessType = tables.value(0).toString().trimmed();
+        const QString tableName = tables.value(1).toString().trimmed();
         const int orderNum = OrderNumber(
-            *tables, 2, QStringLiteral("OS_CUSTOM_TABLE（%1, %2）").arg(businessType, tableName));
+            tables, 2, QStringLiteral("OS_CUSTOM_TABLE（%1, %2）").arg(businessType, tableName));
         // Rows of a business the selection lacks, or of a set the model lacks, are dropped
         // together with their items.
         const std::shared_ptr<TCustomDBTable> table =
@@ -83,16 +69,16 @@ TRightDBManager::LoadCustomStructure(const QString &identifier,
         if (!table)
             continue;
         const std::shared_ptr<TCustomBusiness> business = table->Business();
-        const auto fields = OpenAll(
+        TAdoQuery fields = Sql::Open(
             m_db,
             QStringLiteral("select fieldname,ordernum from os_custom_field where "
                            "businesstype=:type and tablename=:table order by ordernum"),
             {{QStringLiteral("type"), business ? business->BusinessType : businessType},
              {QStringLiteral("table"), table->Table()->Name}});
-        for (fields->first(); !fields->eof(); fields->next()) {
-            const QString fieldName = fields->value(0).toString().trimmed();
+        for (fields.first(); !fields.eof(); fields.next()) {
+            const QString fieldName = fields.value(0).toString().trimmed();
             const int fieldOrder = OrderNumber(
-                *fields, 1,
+                fields, 1,
                 QStringLiteral("OS_CUSTOM_FIELD（%1, %2, %3）").arg(businessType, tableName, fieldName));
             structure->AddFieldRow(*table, fieldName, fieldOrder);
         }

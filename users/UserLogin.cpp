@@ -4,23 +4,17 @@
 #include "users/LoginValues.h"
 #include "users/URightManager.h"
 
-#include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
 #include "common/MD5_2.h"
 #include "common/Prompter.h"
-#include "metadata/StructureDBManager.h"
+#include "common/SqlQuery.h"
 #include "common/uLogInsert.h"
+#include "metadata/StructureDBManager.h"
 
 namespace {
 
 // The SYS_OPERATE row the in-use selection is read for.
 const QString kOperatorIdentifier = QStringLiteral("1");
-
-void OpenOrRise(TAdoQuery &query)
-{
-    if (!query.open())
-        throw DatabaseError(query.lastError());
-}
 
 void SetLogUser(const QString &userName)
 {
@@ -61,14 +55,11 @@ TUserLogin::TUserLogin(const QSqlDatabase &connection, TUser &user, IPrompter &p
 
 bool TUserLogin::LoginUser(const QString &userId, const QString &passwordDigest)
 {
-    if (!m_db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-    TAdoQuery query(m_db.connectionName());
-    query.setSql(QStringLiteral("SELECT * FROM PLATUSER WHERE LOWER(USERID) = LOWER(:USERID) "
-                                "AND USERPWD = :USERPWD AND USEFUL=0 "));
-    query.setParam(QStringLiteral("USERID"), userId);
-    query.setParam(QStringLiteral("USERPWD"), passwordDigest);
-    OpenOrRise(query);
+    TAdoQuery query = Sql::Open(m_db,
+                                QStringLiteral("SELECT * FROM PLATUSER WHERE LOWER(USERID) = LOWER(:USERID) "
+                                               "AND USERPWD = :USERPWD AND USEFUL=0 "),
+                                {{QStringLiteral("USERID"), userId},
+                                 {QStringLiteral("USERPWD"), passwordDigest}});
     if (query.isEmpty()) {
         SetLogUser(userId);
         return false;
@@ -87,16 +78,15 @@ bool TUserLogin::LoginUser(const QString &userId, const QString &passwordDigest)
     if (m_user.UserLog == QLatin1String(kAdministratorUserId)) {
         // The administrator belongs to the root organisation, whatever his row says; a
         // database without one leaves both empty.
-        query.setSql(QStringLiteral(" select d0107, d0101 from d01 where d0127 = '' and USEFUL=0 "));
-        OpenOrRise(query);
+        query = Sql::Open(m_db, QStringLiteral(" select d0107, d0101 from d01 where d0127 = '' and USEFUL=0 "));
         query.first();
         m_user.PartyOrgID = query.eof() ? QString() : query.value(0).toString();
         m_user.OrgName = query.eof() ? QString() : query.value(1).toString();
     } else {
-        query.setSql(QStringLiteral(" select d0107, d0101 from d01 where d0107 = :D0107 "
-                                    "and USEFUL=0 "));
-        query.setParam(QStringLiteral("D0107"), m_user.PartyOrgID);
-        OpenOrRise(query);
+        query = Sql::Open(m_db,
+                          QStringLiteral(" select d0107, d0101 from d01 where d0107 = :D0107 "
+                                         "and USEFUL=0 "),
+                          {{QStringLiteral("D0107"), m_user.PartyOrgID}});
         query.first();
         m_user.PartyOrgID = query.eof() ? QString() : query.value(0).toString();
         m_user.OrgName = query.eof() ? QString() : query.value(1).toString();

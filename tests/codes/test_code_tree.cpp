@@ -216,6 +216,70 @@ TEST(CodeTree, TablesTheDatabaseDoesNotHaveAndFiltersThatEndTheStatementAreRefus
     EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 9);
 }
 
+TEST(CodeTree, HostileStoredFiltersChangeNothingWhateverTheyHide)
+{
+    REQUIRE_TEST_DATABASE();
+    CodeScratch s(QStringLiteral("codes_tree_hostile"));
+    ASSERT_TRUE(s.ok());
+    const auto counts = [&s] {
+        return s.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM D01) || '/' || (SELECT COUNT(*) FROM A01)"
+                                       " || '/' || (SELECT COUNT(*) FROM CODE_DEMAND)"
+                                       " || '/' || (SELECT COUNT(*) FROM pg_class WHERE relname = 'hacked')"))
+            .toString();
+    };
+    const struct
+    {
+        const char *demand;
+        const char *filter;
+        bool refused; // refused unread; otherwise it fails on the server's refusal to write
+    } cases[] = {
+        {"escape string", " AND CODE <> E'\\'' ; DELETE FROM D01; --'", true},
+        {"dollar quotes", " AND CODE <> $$'$$ ; DELETE FROM D01; --'", true},
+        {"unicode escapes", " AND CODE <> U&'\\0027' ; DELETE FROM D01; --'", true},
+        {"backslash", " AND CODE <> '\\' ; DELETE FROM D01; --'", true},
+        {"quoted name", " AND \"CODE\" <> '' ; DELETE FROM D01", true},
+        {"own parenthesis closed", " AND 1 = 1) OR (SELECT COUNT(*) FROM D01) > 0 OR (1 = 1", true},
+        {"procedure in a subquery", " AND 1=(SELECT 1 FROM (SELECT PRO_CLEARINFO()) x)", false},
+        {"statement in a text", " AND 0 = (SELECT COUNT(*) FROM (SELECT query_to_xml("
+                                "'CREATE TABLE HACKED (X INT)', true, false, '')) x)", false},
+    };
+    const QString before = counts();
+    for (const auto &c : cases) {
+        const QString demand = QString::fromUtf8(c.demand);
+        SCOPED_TRACE(c.demand);
+        QSqlQuery insert(s.db());
+        insert.prepare(QStringLiteral("INSERT INTO CODE_DEMAND VALUES ('KZ27', ?, ?)"));
+        insert.addBindValue(demand);
+        insert.addBindValue(QString::fromUtf8(c.filter));
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        const QString stored = counts();
+        try {
+            s.tree().GetCodeItem(QStringLiteral("KZ27"), demand);
+            ADD_FAILURE() << "the filter ran";
+        } catch (const DatabaseError &error) {
+            if (c.refused)
+                EXPECT_EQ(error.text(), QStringLiteral("代码集 KZ27 的筛选条件 ") + demand + QStringLiteral(" 无效"));
+            else
+                EXPECT_TRUE(error.text().startsWith(QStringLiteral("代码集 KZ27: "))) << error.text().toStdString();
+        }
+        EXPECT_EQ(counts(), stored);
+    }
+    EXPECT_NE(before, counts()); // the demands themselves were stored
+    EXPECT_TRUE(counts().startsWith(QStringLiteral("9/"))) << counts().toStdString();
+
+    // Inside a transaction of the caller the fragment runs, and what it did is undone when the
+    // load ends; the caller's own work stays.
+    QSqlDatabase db = s.db();
+    ASSERT_TRUE(db.transaction());
+    s.exec(QStringLiteral("UPDATE D01 SET D0101 = 'kept' WHERE D0107 = '001'"));
+    s.tree().GetCodeItem(QStringLiteral("KZ27"), QStringLiteral("procedure in a subquery"), TOpenCodeTree::kRefreshAll);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 9);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'")).toString(), QStringLiteral("kept"));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'")).toString(), QStringLiteral("kept"));
+    EXPECT_GT(s.scalar(QStringLiteral("SELECT COUNT(*) FROM A01")).toInt(), 0);
+}
+
 TEST(CodeTree, AFailedFirstLoadKeepsTheItemWithAnEmptyTreeUntilAFullRefreshSucceeds)
 {
     REQUIRE_TEST_DATABASE();

@@ -1,46 +1,18 @@
-#include "metadata/StructureSql.h"
+#include "common/SqlNames.h"
 
-#include "common/AdoQuery.h"
 #include "common/DatabaseError.h"
+#include "common/SqlQuery.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 
-namespace StructureSql {
-
-namespace {
-
-constexpr int MaxIdentifierLength = 63;
-
-void RequireOpen(const QSqlDatabase &db)
-{
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接未打开"));
-}
-
-void Prepare(TAdoQuery &query, const QString &sql, const Params &params)
-{
-    query.setSql(sql);
-    for (const auto &[name, value] : params)
-        query.setParam(name, value);
-}
-
-bool AnyRow(const QSqlDatabase &db, const QString &sql, const Params &params)
-{
-    RequireOpen(db);
-    TAdoQuery query(db.connectionName());
-    Prepare(query, sql, params);
-    if (!query.open())
-        throw DatabaseError(query.lastError());
-    return !query.isEmpty();
-}
-
-} // namespace
+namespace Sql {
 
 bool IsPlainIdentifier(const QString &name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return name.size() <= MaxIdentifierLength && identifier.match(name).hasMatch();
+    // Anchored on the whole text: "$" alone would also match before a final line break.
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    return name.size() <= kMaxIdentifierLength && identifier.match(name).hasMatch();
 }
 
 QString CheckedIdentifier(const QString &name, const QString &label)
@@ -79,36 +51,4 @@ bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QStrin
                    {QStringLiteral("CNAME"), column.toLower()}});
 }
 
-int Exec(const QSqlDatabase &db, const QString &sql, const Params &params)
-{
-    RequireOpen(db);
-    TAdoQuery query(db.connectionName());
-    Prepare(query, sql, params);
-    if (!query.execSql())
-        throw DatabaseError(query.lastError());
-    return query.rowsAffected();
-}
-
-Transaction::Transaction(QSqlDatabase db)
-    : m_db(std::move(db))
-{
-    RequireOpen(m_db);
-    if (!m_db.transaction())
-        throw DatabaseError(ErrorText(m_db.lastError()));
-    m_open = true;
-}
-
-Transaction::~Transaction()
-{
-    if (m_open)
-        m_db.rollback();
-}
-
-void Transaction::Commit()
-{
-    if (!m_db.commit())
-        throw DatabaseError(ErrorText(m_db.lastError()));
-    m_open = false;
-}
-
-} // namespace StructureSql
+} // namespace Sql
