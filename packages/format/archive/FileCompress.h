@@ -55,12 +55,3 @@ bool PackArchive(const QString &Folder, const QString &ArchivePath, const QStrin
 // private folder beside it first and moved in only when every entry was sound.
 bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
                    IPrompter &prompter, IProgressSink *progress = nullptr);
-
-// Starts a program with the given command line, without a shell and without a window, and
-// waits until it ends. The command line is split Windows-style: blanks separate arguments,
-// double quotes group them, backslashes are ordinary characters. A bare program name is looked
-// up in the program folder first, then along PATH; a trailing ".exe" is dropped when only the
-// name without it exists. False only when the program cannot be started; its exit code is not
-// examined. The archiver's "-hp<password>" switch travels in the child's environment
-// (QZV_PASSWORD) instead of its command line, so the password never shows in the process list.
-bool RunHidden(const QString &CommandLine);
