@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"QuotesAndBlanks", "  prog\t\"\"  x\"y z\"w \"say \"\"hi\"\"\" ", {"prog", "", "xy zw", "say \"hi\""}},
         SplitCase{"Empty", "", {}},
         SplitCase{"BlanksOnly", "   ", {}}),
-    [](const ::testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<SplitCase> &param) { return std::string(param.param.label); });
 
 class RunHiddenTest : public ::testing::Test
 {
