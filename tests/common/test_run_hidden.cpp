@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -21,7 +22,7 @@ struct SplitCase
 {
     const char *label;
     const char *line;
-    QStringList words;
+    std::vector<const char *> words;
 };
 
 class PlainCommandLineTest : public ::testing::TestWithParam<SplitCase>
@@ -30,7 +31,10 @@ class PlainCommandLineTest : public ::testing::TestWithParam<SplitCase>
 
 TEST_P(PlainCommandLineTest, Splits)
 {
-    EXPECT_EQ(SplitPlainCommandLine(QString::fromUtf8(GetParam().line)), GetParam().words);
+    QStringList words;
+    for (const char *word : GetParam().words)
+        words << QString::fromUtf8(word);
+    EXPECT_EQ(SplitPlainCommandLine(QString::fromUtf8(GetParam().line)), words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
