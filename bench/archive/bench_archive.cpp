@@ -26,6 +26,7 @@
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -238,6 +239,9 @@ void BM_Unpack(benchmark::State &state)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only for a terminal, as the library's own reporter does.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
@@ -304,10 +308,22 @@ int main(int argc, char **argv)
     readPackageSize(argc, argv);
     benchmark::Initialize(&argc, argv);
     // Compressing first: each uncompressing reads what its side wrote.
-    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_ZlibCompress)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Pack", BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Unpack", BM_Unpack)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_ZlibCompress)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Pack", BM_Pack)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_ZlibUncompress)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Unpack", BM_Unpack)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
