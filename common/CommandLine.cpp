@@ -1,18 +1,15 @@
 #include "common/CommandLine.h"
 
+#include "common/ProgressSink.h"
+
 #include <QCoreApplication>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <pthread.h>
 #include <unistd.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -36,37 +33,6 @@ QString executableNamed(const QString &path)
         return path.chopped(4);
     return {};
 }
-
-class SpawnSettings
-{
-public:
-    SpawnSettings()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-        // No input from our terminal; the output joins our diagnostics, never our data.
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-        // The child starts with no blocked and no ignored signals, whatever Qt set up here.
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSettings()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSettings(const SpawnSettings &) = delete;
-    SpawnSettings &operator=(const SpawnSettings &) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
 
 } // namespace
 
@@ -154,65 +120,102 @@ QString FindProgram(const QString &program)
 
 namespace {
 
-// Pointers into the strings, ended by a null pointer, as execve wants them.
-std::vector<char *> nullTerminated(std::vector<QByteArray> &strings)
+// Runs in the child between fork and exec, so only async-signal-safe calls: the output joins
+// our diagnostics, never our data, and the child starts with no blocked and no ignored signals,
+// whatever Qt or the program set up here.
+void prepareChild()
 {
-    std::vector<char *> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (QByteArray &s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        sigaction(signal, &standard, nullptr); // SIGKILL and SIGSTOP refuse; nothing to undo
 }
 
-std::optional<int> spawnAndWait(const QString &program, const QStringList &arguments,
-                                const QProcessEnvironment *environment)
+// How often a limited wait looks at the clock and the cancel button.
+constexpr int kWaitSliceMs = 50;
+
+ProgramOutcome ended(ProgramOutcome::Ending ending, int exitCode = -1)
+{
+    return ProgramOutcome{ending, exitCode};
+}
+
+} // namespace
+
+ProgramOutcome RunProgramWithLimits(const QString &program, const QStringList &arguments,
+                                    const std::optional<QProcessEnvironment> &environment,
+                                    const ProgramLimits &limits)
 {
     const QString path = FindProgram(program);
     if (path.isEmpty())
-        return std::nullopt;
-    std::vector<QByteArray> storage;
-    storage.push_back(QFile::encodeName(path));
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv = nullTerminated(storage);
-    std::vector<QByteArray> envStorage;
-    std::vector<char *> envp;
-    if (environment != nullptr) {
-        for (const QString &entry : environment->toStringList())
-            envStorage.push_back(entry.toLocal8Bit());
-        envp = nullTerminated(envStorage);
-    }
+        return {};
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    if (environment)
+        process.setProcessEnvironment(*environment);
+    // No input from our terminal; the outputs are ours (prepareChild turns the standard output
+    // into our standard error).
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier(prepareChild);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return {};
 
-    SpawnSettings settings;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, storage.front().constData(), &settings.actions, &settings.attributes,
-                    argv.data(), environment != nullptr ? envp.data() : environ)
-        != 0)
-        return std::nullopt;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return std::nullopt;
+    const bool limited = limits.timeout.count() > 0 || limits.progress != nullptr;
+    const QDeadlineTimer deadline = limits.timeout.count() > 0
+        ? QDeadlineTimer(limits.timeout)
+        : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (process.state() != QProcess::NotRunning) {
+        // waitForFinished also answers false for a program that has just ended.
+        if (process.waitForFinished(limited ? kWaitSliceMs : -1))
+            break;
+        if (process.state() == QProcess::NotRunning)
+            break;
+        std::optional<ProgramOutcome::Ending> stop;
+        if (limits.progress != nullptr) {
+            limits.progress->processEvents();
+            if (limits.progress->cancelled())
+                stop = ProgramOutcome::Ending::Cancelled;
+        }
+        if (!stop && deadline.hasExpired())
+            stop = ProgramOutcome::Ending::TimedOut;
+        if (stop) {
+            process.kill();
+            process.waitForFinished(-1);
+            return ended(*stop);
+        }
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return std::nullopt;
+    // Qt gives the signal's number as the exit code of a program a signal ended.
+    if (process.exitStatus() == QProcess::CrashExit)
+        return ended(ProgramOutcome::Ending::Exited, 128 + process.exitCode());
+    return ended(ProgramOutcome::Ending::Exited, process.exitCode());
+}
+
+namespace {
+
+std::optional<int> exitCodeOf(const ProgramOutcome &outcome)
+{
+    if (outcome.ending != ProgramOutcome::Ending::Exited)
+        return std::nullopt;
+    return outcome.exitCode;
 }
 
 } // namespace
 
 std::optional<int> RunProgram(const QString &program, const QStringList &arguments)
 {
-    return spawnAndWait(program, arguments, nullptr);
+    return exitCodeOf(RunProgramWithLimits(program, arguments, std::nullopt, {}));
 }
 
 std::optional<int> RunProgram(const QString &program, const QStringList &arguments,
                               const QProcessEnvironment &environment)
 {
-    return spawnAndWait(program, arguments, &environment);
+    return exitCodeOf(RunProgramWithLimits(program, arguments, environment, {}));
 }
 
 std::optional<int> RunCommandLine(const QString &commandLine)
@@ -222,4 +225,56 @@ std::optional<int> RunCommandLine(const QString &commandLine)
         return std::nullopt;
     const QString program = words.takeFirst();
     return RunProgram(program, words);
+}
+
+QStringList SplitPlainCommandLine(const QString &commandLine)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        const QChar c = commandLine.at(i);
+        if (c == u'"') {
+            inArgument = true;
+            if (quoted && i + 1 < commandLine.size() && commandLine.at(i + 1) == u'"') {
+                current += u'"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (!quoted && isBlank(c)) {
+            if (inArgument)
+                arguments.append(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+ProgramOutcome RunHiddenWithExitCode(const QString &CommandLine, const ProgramLimits &limits,
+                                     const HiddenStartSetup &setup)
+{
+    QStringList words = SplitPlainCommandLine(CommandLine);
+    if (words.isEmpty())
+        return {};
+    const QString program = FindProgram(words.takeFirst());
+    if (program.isEmpty())
+        return {};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (setup)
+        setup(program, words, environment);
+    return RunProgramWithLimits(program, words, environment, limits);
+}
+
+bool RunHidden(const QString &CommandLine, const HiddenStartSetup &setup)
+{
+    // Only a program that cannot be started counts as a failure; its exit code is not examined.
+    return RunHiddenWithExitCode(CommandLine, {}, setup).started();
 }

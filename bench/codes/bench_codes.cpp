@@ -1,17 +1,22 @@
 // What a large code set costs the code picker: opening it (both queries, the tree), reloading
-// it, taking the rows for the quick search, and answering keystrokes, on a generated set of
-// 20 000 codes (200 grouping codes of 99 codes each) in a private copy of the loaded database.
+// it, taking the rows for the quick search, answering keystrokes, and the picker window filling
+// its tree (offscreen), on a generated set of 20 000 codes (200 grouping codes of 99 codes each)
+// in a private copy of the loaded database.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_codes [--benchmark_filter=...]
 
 #include "common/AdoQuery.h"
 #include "codes/TOpenCodeTree.h"
+#include "codes/gui/TfrmCodeTree.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
@@ -154,11 +159,58 @@ void BM_ClientFilterForComparison(benchmark::State &state)
     }
 }
 
+// The nodes the picker's tree shows (made so far).
+int PickerNodes(const TfrmCodeTree &form)
+{
+    const auto *tree = form.findChild<QTreeWidget *>();
+    int nodes = 0;
+    if (tree != nullptr) {
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it != nullptr; ++it)
+            ++nodes;
+    }
+    return nodes;
+}
+
+// The picker window as a user meets it: made, prepared on the set and shown, until it has
+// painted. With warm set to true the code set is already in the cache (the second opening of
+// a run), so only the window's own work is measured; otherwise the set is loaded too.
+void BM_PickerFillsItsTree(benchmark::State &state, bool warm)
+{
+    RecordingPrompter prompter;
+    auto tree = std::make_unique<TOpenCodeTree>(g_connection, [] { return TCodeTreeLogin{}; });
+    if (warm)
+        tree->GetCodeItem(kTable, QString());
+    int nodes = 0;
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            tree = std::make_unique<TOpenCodeTree>(g_connection, [] { return TCodeTreeLogin{}; });
+            state.ResumeTiming();
+        }
+        auto form = std::make_unique<TfrmCodeTree>(nullptr, &prompter);
+        form->SetCodeTree(tree.get());
+        if (!form->Prepare(kTable, QString(), true, QString(), QString())) {
+            state.SkipWithError("the picker could not open the code set");
+            break;
+        }
+        form->show();
+        QApplication::processEvents();
+        // Closing the window is not part of filling it.
+        state.PauseTiming();
+        nodes = PickerNodes(*form);
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!TestDatabase::available()) {
         std::fprintf(stderr, "no test server (source the dev-testdb env file)\n");
@@ -185,6 +237,10 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TypingSession/20000", BM_TypingSession)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ClientFilterForComparison/20000", BM_ClientFilterForComparison)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerFillsItsTree/20000/cached", BM_PickerFillsItsTree, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PickerFillsItsTree/20000/loading", BM_PickerFillsItsTree, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -20,46 +20,46 @@ TFmProgressBar::TFmProgressBar(QWidget *owner)
     m_panel->setFrameShadow(QFrame::Plain);
     m_panel->setGeometry(0, 0, 403, 112);
 
-    LabInfo = new QLabel(m_panel);
-    LabInfo->setObjectName(QStringLiteral("LabInfo"));
-    LabInfo->setGeometry(17, 12, 369, 25);
+    m_labInfo = new QLabel(m_panel);
+    m_labInfo->setObjectName(QStringLiteral("LabInfo"));
+    m_labInfo->setGeometry(17, 12, 369, 25);
 
-    Gauge1 = new QProgressBar(m_panel);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(17, 43, 369, 23);
-    Gauge1->setRange(0, 100);
-    Gauge1->setValue(0);
-    Gauge1->setAlignment(Qt::AlignCenter);
-    Gauge1->setFormat(QStringLiteral("%p%"));
-    Gauge1->setStyleSheet(QStringLiteral(
+    m_gauge = new QProgressBar(m_panel);
+    m_gauge->setObjectName(QStringLiteral("Gauge1"));
+    m_gauge->setGeometry(17, 43, 369, 23);
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    m_gauge->setAlignment(Qt::AlignCenter);
+    m_gauge->setFormat(QStringLiteral("%p%"));
+    m_gauge->setStyleSheet(QStringLiteral(
         "QProgressBar { color: blue; border: 1px solid gray; background: white; }"
         "QProgressBar::chunk { background: blue; }"));
 
-    btnCancel = new QPushButton(QStringLiteral("取消"), m_panel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(164, 76, 75, 25);
-    btnCancel->setVisible(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TFmProgressBar::btnCancelClick);
+    m_btnCancel = new QPushButton(QStringLiteral("取消"), m_panel);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setGeometry(164, 76, 75, 25);
+    m_btnCancel->setVisible(false);
+    connect(m_btnCancel, &QPushButton::clicked, this, &TFmProgressBar::btnCancelClick);
 }
 
 void TFmProgressBar::ShowCancel(bool visible)
 {
-    btnCancel->setVisible(visible);
+    m_btnCancel->setVisible(visible);
 }
 
 void TFmProgressBar::setText(const QString &text)
 {
-    LabInfo->setText(text);
+    m_labInfo->setText(text);
 }
 
 void TFmProgressBar::setRange(int minimum, int maximum)
 {
-    Gauge1->setRange(minimum, maximum);
+    m_gauge->setRange(minimum, maximum);
 }
 
 void TFmProgressBar::setValue(int value)
 {
-    Gauge1->setValue(value);
+    m_gauge->setValue(value);
 }
 
 void TFmProgressBar::processEvents()
@@ -67,14 +67,41 @@ void TFmProgressBar::processEvents()
     QApplication::processEvents();
 }
 
+bool TFmProgressBar::Run(TWorker &worker, TWorkJob job)
+{
+    // Modality only takes effect when a window is shown.
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    const QList<QMetaObject::Connection> links = {
+        connect(&worker.progress(), &TForwardingProgressSink::textChanged, this,
+                &TFmProgressBar::setText),
+        connect(&worker.progress(), &TForwardingProgressSink::rangeChanged, this,
+                &TFmProgressBar::setRange),
+        connect(&worker.progress(), &TForwardingProgressSink::valueChanged, this,
+                &TFmProgressBar::setValue),
+    };
+    m_worker = &worker;
+    const bool done = worker.start(std::move(job)) && worker.wait();
+    m_worker = nullptr;
+    for (const QMetaObject::Connection &link : links)
+        disconnect(link);
+    hide();
+    setWindowModality(Qt::NonModal);
+    return done;
+}
+
 void TFmProgressBar::btnCancelClick()
 {
-    Cancelled = true;
+    m_cancelled = true;
+    if (m_worker != nullptr)
+        m_worker->cancel();
 }
 
 void TFmProgressBar::showEvent(QShowEvent *event)
 {
-    Cancelled = false;
+    m_cancelled = false;
     centreOnOwner();
     QWidget::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ProgressSink.h"
+#include "common/Worker.h"
 
 #include <QWidget>
 
@@ -9,11 +10,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The small borderless progress window of long operations: a text line, a percentage gauge
-// and a cancel button that is hidden unless switched on. The caller creates it with an owner,
-// shows it modeless, sets the text and the gauge between steps and lets it paint. Clicking
-// "取消" only sets Cancelled; the operation reads it between its steps. It stays in front of
-// the other windows while it is shown.
+// The small borderless progress window of long operations: a text line ("LabInfo"), a
+// percentage gauge ("Gauge1") and a cancel button ("btnCancel") that is hidden unless switched
+// on. It stays in front of the other windows while it is shown.
+//
+// Long work runs through Run(): the job goes to a worker thread, the window follows its text and
+// gauge, and "取消" asks it to stop. Used as a plain sink instead (the start-up's steps), the
+// caller shows it modeless, sets the text and the gauge between steps and lets it paint; the
+// cancel button then only sets cancelled(), which the caller reads between its steps.
 class TFmProgressBar : public QWidget, public IProgressSink
 {
     Q_OBJECT
@@ -21,19 +25,20 @@ class TFmProgressBar : public QWidget, public IProgressSink
 public:
     explicit TFmProgressBar(QWidget *owner = nullptr);
 
-    QLabel *LabInfo = nullptr;
-    QProgressBar *Gauge1 = nullptr;
-    QPushButton *btnCancel = nullptr;
-    bool Cancelled = false;
-
     void ShowCancel(bool visible);
+
+    // Runs the job on the worker while the window shows it, and answers the job's result. The
+    // window is shown for the run (application-modal, so no other window of the program takes
+    // input while the work runs; the cancel button does) and hidden when the job has ended.
+    // Text and gauge keep what the caller set until the job reports its own.
+    bool Run(TWorker &worker, TWorkJob job);
 
     // IProgressSink
     void setText(const QString &text) override;
     void setRange(int minimum, int maximum) override;
     void setValue(int value) override;
     void processEvents() override;
-    bool cancelled() const override { return Cancelled; }
+    bool cancelled() const override { return m_cancelled; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,4 +49,10 @@ private:
     void centreOnOwner();
 
     QFrame *m_panel = nullptr;
+    QLabel *m_labInfo = nullptr;
+    QProgressBar *m_gauge = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+    bool m_cancelled = false;
+    // The worker of the running Run(), which the cancel button stops.
+    TWorker *m_worker = nullptr;
 };

@@ -1,41 +1,116 @@
 #include "common/gui/MessageBox.h"
 #include "common/gui/MessageBoxPrompter.h"
 #include "common/gui/uProgressBar.h"
+#include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+struct ProgressControls
+{
+    explicit ProgressControls(const TFmProgressBar &window)
+        : labInfo(window.findChild<QLabel *>(QStringLiteral("LabInfo"))),
+          gauge(window.findChild<QProgressBar *>(QStringLiteral("Gauge1"))),
+          btnCancel(window.findChild<QPushButton *>(QStringLiteral("btnCancel")))
+    {
+    }
+    bool found() const { return labInfo != nullptr && gauge != nullptr && btnCancel != nullptr; }
+
+    QLabel *labInfo;
+    QProgressBar *gauge;
+    QPushButton *btnCancel;
+};
 
 TEST(TFmProgressBar, ShowsItsStepsAndOnlyRecordsACancel)
 {
     TFmProgressBar window;
+    const ProgressControls controls(window);
+    ASSERT_TRUE(controls.found());
     EXPECT_EQ(window.size(), QSize(403, 112));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(window.btnCancel->text(), QStringLiteral("取消"));
-    EXPECT_EQ(window.LabInfo->size(), QSize(369, 25));
-    EXPECT_EQ(window.Gauge1->size(), QSize(369, 23));
+    EXPECT_EQ(controls.btnCancel->text(), QStringLiteral("取消"));
+    EXPECT_EQ(controls.labInfo->size(), QSize(369, 25));
+    EXPECT_EQ(controls.gauge->size(), QSize(369, 23));
 
     IProgressSink &sink = window;
     sink.setText(QStringLiteral("程序正在启动..."));
     sink.setRange(0, 150);
     sink.setValue(145);
-    EXPECT_EQ(window.LabInfo->text(), QStringLiteral("程序正在启动..."));
-    EXPECT_EQ(window.Gauge1->maximum(), 150);
-    EXPECT_EQ(window.Gauge1->value(), 145);
+    EXPECT_EQ(controls.labInfo->text(), QStringLiteral("程序正在启动..."));
+    EXPECT_EQ(controls.gauge->maximum(), 150);
+    EXPECT_EQ(controls.gauge->value(), 145);
 
-    window.Cancelled = true;
     window.show();
-    EXPECT_FALSE(window.Cancelled); // showing starts a fresh operation
-    EXPECT_FALSE(window.btnCancel->isVisible());
+    EXPECT_FALSE(controls.btnCancel->isVisible());
     window.ShowCancel(true);
-    EXPECT_TRUE(window.btnCancel->isVisible());
-    window.btnCancel->click();
+    EXPECT_TRUE(controls.btnCancel->isVisible());
+    controls.btnCancel->click();
     EXPECT_TRUE(sink.cancelled());
     EXPECT_TRUE(window.isVisible()); // the click does nothing else
+    window.hide();
+    window.show();
+    EXPECT_FALSE(sink.cancelled()); // showing starts a fresh operation
+}
+
+// The work runs on its worker while the window, on this thread, follows it: text and gauge
+// move as the job reports, nothing else of the program takes input, and "取消" stops the job.
+TEST(TFmProgressBar, RunFollowsTheWorkAndItsCancelButtonStopsIt)
+{
+    QWidget owner;
+    owner.show();
+    TFmProgressBar window(&owner);
+    window.ShowCancel(true);
+    window.setText(QStringLiteral("正在导出数据..."));
+    const ProgressControls controls(window);
+    ASSERT_TRUE(controls.found());
+
+    RecordingPrompter prompter;
+    TWorker worker(prompter);
+    QList<int> seen;
+    bool shownModal = false;
+    QObject::connect(controls.gauge, &QProgressBar::valueChanged, &window, [&](int value) {
+        seen << value;
+        if (value != 3)
+            return;
+        // The job is still running, and is seen running: now the user gives up.
+        shownModal = window.isVisible() && QApplication::activeModalWidget() == &window;
+        controls.btnCancel->click();
+    });
+
+    const bool done = window.Run(worker, [](TWorkContext &work) {
+        work.progress().setRange(0, 100000);
+        for (int step = 1; step < 100000; ++step) { // a lost cancel fails instead of hanging
+            if (work.cancelled())
+                return false;
+            work.progress().setValue(step);
+            QThread::msleep(1);
+        }
+        return true;
+    });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(worker.wasCancelled());
+    EXPECT_TRUE(shownModal);
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.mid(0, 3), (QList<int>{1, 2, 3})) << "every step arrives, in order";
+    EXPECT_LT(seen.last(), 99999);
+    EXPECT_EQ(controls.labInfo->text(), QStringLiteral("正在导出数据...")) << "the caller's text stays";
+    EXPECT_EQ(controls.gauge->maximum(), 100000);
+    EXPECT_FALSE(window.isVisible()) << "hidden when the work has ended";
+    EXPECT_EQ(window.windowModality(), Qt::NonModal);
+    EXPECT_TRUE(prompter.isEmpty());
+
+    // The next run starts afresh.
+    EXPECT_TRUE(window.Run(worker, [](TWorkContext &work) {
+        work.progress().setText(QStringLiteral("操作完成"));
+        return true;
+    }));
+    EXPECT_EQ(controls.labInfo->text(), QStringLiteral("操作完成"));
 }
 
 TEST(MessageBoxPrompter, AsksWithTheRightButtonsAndAnswersFromTheHook)

@@ -1,5 +1,6 @@
 // The archiver qzv.qzv, run as the system runs it.
 
+#include "packages/format/archive/ArchiverCommandLine.h"
 #include "packages/format/archive/FileCompress.h"
 
 #include <QDir>
@@ -249,18 +250,29 @@ TEST_F(QzvTest, ExtractionKeepsEveryEntryInsideTheFolder)
     EXPECT_EQ(readFile(path(QStringLiteral("target.txt"))), "must stay");
 }
 
-TEST_F(QzvTest, RunHiddenDrivesTheArchiverWithTheSystemsCommandLines)
+TEST_F(QzvTest, RunArchiverDrivesTheArchiverWithTheSystemsCommandLines)
 {
     const QString password = QString::fromLatin1(kDefaultArchivePassword);
     ASSERT_TRUE(writeFile(path(QStringLiteral("S/数据包/OS_TABLE.xml")), "<rows/>"));
-    ASSERT_TRUE(RunHidden(u'"' + kProgram + QStringLiteral("\" a -IBCK -o+ -df -ep -hp") + password
-                          + QStringLiteral(" -inul \"") + path(QStringLiteral("S/R.rar"))
-                          + QStringLiteral("\" \"") + path(QStringLiteral("S/数据包/*.xml")) + u'"'));
+    EXPECT_TRUE(RunArchiver(u'"' + kProgram + QStringLiteral("\" a -IBCK -o+ -df -ep -hp") + password
+                            + QStringLiteral(" -inul \"") + path(QStringLiteral("S/R.rar"))
+                            + QStringLiteral("\" \"") + path(QStringLiteral("S/数据包/*.xml")) + u'"')
+                    .succeeded());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("S/数据包/OS_TABLE.xml"))));
-    ASSERT_TRUE(RunHidden(u'"' + kProgram + QStringLiteral("\" e -IBCK -o+ -ep -hp") + password
-                          + QStringLiteral(" -inul \"") + path(QStringLiteral("S/R.rar"))
-                          + QStringLiteral("\" \"") + path(QStringLiteral("接收 信息")) + QStringLiteral("\\\"")));
+    EXPECT_TRUE(RunArchiver(u'"' + kProgram + QStringLiteral("\" e -IBCK -o+ -ep -hp") + password
+                            + QStringLiteral(" -inul \"") + path(QStringLiteral("S/R.rar"))
+                            + QStringLiteral("\" \"") + path(QStringLiteral("接收 信息")) + QStringLiteral("\\\""))
+                    .succeeded());
     EXPECT_EQ(readFile(path(QStringLiteral("接收 信息/OS_TABLE.xml"))), "<rows/>");
+
+    // A wrong password is the archiver's exit code 11, which the caller now sees.
+    const ProgramOutcome wrong = RunArchiver(
+        u'"' + kProgram + QStringLiteral("\" e -IBCK -o+ -ep -hpWrong -inul \"")
+        + path(QStringLiteral("S/R.rar")) + QStringLiteral("\" \"") + path(QStringLiteral("again"))
+        + QStringLiteral("\\\""));
+    EXPECT_EQ(wrong.ending, ProgramOutcome::Ending::Exited);
+    EXPECT_EQ(wrong.exitCode, 11);
+    EXPECT_FALSE(wrong.succeeded());
 }
 
 } // namespace

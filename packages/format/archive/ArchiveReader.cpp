@@ -1,6 +1,7 @@
 #include "packages/format/archive/ArchiveReader.h"
 
 #include "packages/format/archive/ArchiveFormat.h"
+#include "packages/format/archive/ArchiveProgress.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
 #include "packages/format/archive/ZlibStreams.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr qint64 kInflateBlock = 65536;
 
-enum class Outcome { Done, WrongPassword, Damaged, WriteFailed };
+enum class Outcome { Done, WrongPassword, Damaged, WriteFailed, Cancelled };
 
 struct Failure
 {
@@ -50,7 +51,12 @@ struct Trailer
     ArchiveFormat::Settings settings;
 };
 
-std::optional<Trailer> readTrailer(QIODevice &archive, IProgressSink *progress)
+// The gauge: the first pass fills its first half, the second pass the rest, by the compressed
+// bytes read.
+constexpr int kFirstPassEnd = 50;
+
+// Empty when the archive is damaged or the work was cancelled (progress.cancelled() tells).
+std::optional<Trailer> readTrailer(QIODevice &archive, ArchiveProgress &progress)
 {
     constexpr qsizetype kKeep = qsizetype(ArchiveFormat::kMaxSettingsLength) + 4;
     ZlibInflater inflater(archive);
@@ -67,8 +73,8 @@ std::optional<Trailer> readTrailer(QIODevice &archive, IProgressSink *progress)
         tail.append(block.constData(), got);
         if (tail.size() > 2 * kKeep)
             tail.remove(0, tail.size() - kKeep);
-        if (progress != nullptr)
-            progress->processEvents();
+        if (!progress.step(archive.pos(), archive.size(), 0, kFirstPassEnd))
+            return std::nullopt;
     }
     if (total < 4)
         return std::nullopt;
@@ -86,7 +92,7 @@ std::optional<Trailer> readTrailer(QIODevice &archive, IProgressSink *progress)
 
 // Second pass: every entry of the payload goes into the staging folder.
 std::optional<Failure> writeEntries(QIODevice &archive, qint64 payloadSize,
-                                    const QString &staging, IProgressSink *progress)
+                                    const QString &staging, ArchiveProgress &progress)
 {
     if (!archive.seek(0))
         return Failure{Outcome::Damaged, {}};
@@ -120,8 +126,8 @@ std::optional<Failure> writeEntries(QIODevice &archive, qint64 payloadSize,
             if (file.write(block.constData(), chunk) != chunk)
                 return Failure{Outcome::WriteFailed, relative};
             fileLeft -= chunk;
-            if (progress != nullptr)
-                progress->processEvents();
+            if (!progress.step(archive.pos(), archive.size(), kFirstPassEnd, 100))
+                return Failure{Outcome::Cancelled, {}};
         }
         if (!file.flush())
             return Failure{Outcome::WriteFailed, relative};
@@ -222,7 +228,11 @@ bool unpack(QIODevice &archive, const QString &destFolder, const QString &passwo
             IPrompter &prompter, IProgressSink *progress)
 {
     const QString dest = withoutTrailingSeparators(destFolder);
-    const std::optional<Trailer> trailer = readTrailer(archive, progress);
+    ArchiveProgress steps(progress);
+    steps.start();
+    const std::optional<Trailer> trailer = readTrailer(archive, steps);
+    if (steps.cancelled())
+        return false;
     if (!trailer) {
         prompter.ShowInfo(kDamagedMessage);
         return false;
@@ -240,7 +250,9 @@ bool unpack(QIODevice &archive, const QString &destFolder, const QString &passwo
         return false;
     }
     if (const std::optional<Failure> failure =
-            writeEntries(archive, trailer->settings.fileSize, staging->path(), progress)) {
+            writeEntries(archive, trailer->settings.fileSize, staging->path(), steps)) {
+        if (failure->outcome == Outcome::Cancelled)
+            return false;
         if (failure->outcome == Outcome::Damaged)
             prompter.ShowInfo(kDamagedMessage);
         else
@@ -248,6 +260,9 @@ bool unpack(QIODevice &archive, const QString &destFolder, const QString &passwo
                               + QDir::toNativeSeparators(dest + u'/' + failure->path));
         return false;
     }
+    // The last moment to stop: from here on the files move in.
+    if (!steps.step(1, 1))
+        return false;
     const fs::path stagingPath = toFs(staging->path());
     const fs::path destPath = toFs(dest);
     std::optional<QString> failed;

@@ -1,32 +1,31 @@
 #include "packages/format/archive/ArchiverCommandLine.h"
 
-QStringList SplitArchiverCommandLine(const QString &commandLine)
+#include <QFileInfo>
+
+namespace {
+
+const QString kArchiverName = QStringLiteral("qzv.qzv");
+const QString kArchiverPasswordVariable = QStringLiteral("QZV_PASSWORD");
+const QString kPasswordSwitch = QStringLiteral("-hp");
+
+} // namespace
+
+void PrepareArchiverStart(const QString &programPath, QStringList &arguments,
+                          QProcessEnvironment &environment)
 {
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < commandLine.size(); ++i) {
-        const QChar c = commandLine.at(i);
-        if (c == u'"') {
-            inArgument = true;
-            if (quoted && i + 1 < commandLine.size() && commandLine.at(i + 1) == u'"') {
-                current += u'"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (!quoted && (c == u' ' || c == u'\t')) {
-            if (inArgument)
-                arguments.append(current);
-            current.clear();
-            inArgument = false;
-        } else {
-            current += c;
-            inArgument = true;
+    environment.remove(kArchiverPasswordVariable);
+    if (QFileInfo(programPath).fileName() != kArchiverName)
+        return;
+    for (QString &argument : arguments) {
+        if (argument.size() > kPasswordSwitch.size()
+            && argument.startsWith(kPasswordSwitch, Qt::CaseInsensitive)) {
+            environment.insert(kArchiverPasswordVariable, argument.mid(kPasswordSwitch.size()));
+            argument.truncate(kPasswordSwitch.size());
         }
     }
-    if (inArgument)
-        arguments.append(current);
-    return arguments;
+}
+
+ProgramOutcome RunArchiver(const QString &CommandLine, const ProgramLimits &limits)
+{
+    return RunHiddenWithExitCode(CommandLine, limits, PrepareArchiverStart);
 }

@@ -1,6 +1,7 @@
 #include "packages/format/archive/FileCompress.h"
 
 #include "packages/format/archive/ArchiveFormat.h"
+#include "packages/format/archive/ArchiveProgress.h"
 #include "packages/format/archive/ArchiveReader.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
@@ -29,7 +30,8 @@ QString withoutTrailingSeparators(QString path)
     return path;
 }
 
-// One packing run: walks the folder and streams every file into the compressed archive.
+// One packing run: lists the folder's files first (so that the gauge knows the whole), then
+// streams each into the compressed archive.
 class FolderPacker
 {
 public:
@@ -38,42 +40,63 @@ public:
     {
     }
 
+    bool pack(const QString &folder)
+    {
+        m_progress.start();
+        if (!list(folder, QString()))
+            return false;
+        for (const Entry &entry : m_entries) {
+            if (!addFile(entry))
+                return false;
+        }
+        return m_progress.step(m_totalSize, m_totalSize);
+    }
+
+    qint64 payloadSize() const { return m_payloadSize; }
+
+private:
+    struct Entry
+    {
+        QString path;
+        QString relative;
+        qint64 size;
+    };
+
     // Folders are listed in name order without regard to case (the order NTFS lists them in,
     // so the Windows programs and this one write the same entry order). Symbolic links are
     // not followed and special files (pipes, sockets, devices) are not packed: a package holds
     // the folder's own files and nothing the folder merely points at.
-    bool walk(const QString &folder, const QString &relativePrefix)
+    bool list(const QString &folder, const QString &relativePrefix)
     {
         const QFileInfoList entries = QDir(folder).entryInfoList(
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &entry : entries) {
+            if (m_progress.cancelled())
+                return false;
             if (entry.isSymLink())
                 continue;
             const QString relative = relativePrefix.isEmpty()
                 ? entry.fileName()
                 : relativePrefix + u'\\' + entry.fileName();
             if (entry.isDir()) {
-                if (!walk(entry.filePath(), relative))
+                if (!list(entry.filePath(), relative))
                     return false;
             } else if (entry.isFile()) {
-                if (!addFile(entry.filePath(), relative))
-                    return false;
+                m_entries.append({entry.filePath(), relative, entry.size()});
+                m_totalSize += entry.size();
             }
         }
         return true;
     }
 
-    qint64 payloadSize() const { return m_payloadSize; }
-
-private:
-    bool addFile(const QString &path, const QString &relative)
+    bool addFile(const Entry &entry)
     {
-        QFile file(path);
+        QFile file(entry.path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const qint64 length = file.size();
-        const QByteArray gbkPath = GbkText::encode(relative);
+        const QByteArray gbkPath = GbkText::encode(entry.relative);
         // A longer path would be cut short in the 255-byte field and come back under another
         // name; refusing it keeps every unpacked name true.
         if (gbkPath.size() > ArchiveFormat::kPathField
@@ -92,15 +115,19 @@ private:
                 return false;
             left -= got;
             m_payloadSize += got;
-            if (m_progress != nullptr)
-                m_progress->processEvents();
+            m_packedBytes += got;
+            if (!m_progress.step(m_packedBytes, m_totalSize))
+                return false;
         }
         return true;
     }
 
     ZlibDeflater &m_out;
     IPrompter &m_prompter;
-    IProgressSink *m_progress;
+    ArchiveProgress m_progress;
+    QList<Entry> m_entries;
+    qint64 m_totalSize = 0;
+    qint64 m_packedBytes = 0;
     qint64 m_payloadSize = 0;
 };
 
@@ -141,8 +168,10 @@ bool TFileCompress::CompressFolder(const QString &Folder, const QString &Archive
     if (!deflater.ok())
         return false;
 
+    // A cancelled or failed run leaves no archive: the unfinished file is dropped with the
+    // QSaveFile.
     FolderPacker packer(deflater, m_prompter, m_progress);
-    if (!packer.walk(folder, QString()))
+    if (!packer.pack(folder))
         return false;
 
     const QString payloadName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()

@@ -25,8 +25,9 @@ QString ArchivePassword(const QString &iniPath);
 class TFileCompress
 {
 public:
-    // Messages go to the prompter; progress (one step per 16384-byte block) to the sink, which
-    // may be null.
+    // Messages go to the prompter; progress to the sink, which may be null: the gauge runs from
+    // 0 to 100 over the bytes packed, and a sink that answers cancelled() stops the packing
+    // (false, no archive, no message).
     explicit TFileCompress(IPrompter &prompter, IProgressSink *progress = nullptr);
 
     // Packs every file below Folder into ArchivePath. Level: 1 = stored, 2 = fastest,
@@ -46,24 +47,17 @@ private:
 };
 
 // Deletes an existing ArchivePath, packs Folder into it (fastest level, password required on
-// unpacking) and deletes Folder with everything in it, whatever the outcome. The result is
-// only informative: true when the archive was written.
+// unpacking) and deletes Folder with everything in it, whatever the outcome (also when the
+// sink cancelled the packing). The result is only informative: true when the archive was
+// written.
 bool PackArchive(const QString &Folder, const QString &ArchivePath, const QString &Password,
                  IPrompter &prompter, IProgressSink *progress = nullptr);
 
 // Unpacks ArchivePath into DestFolder (created when missing; existing files are overwritten).
-// False, without a message, when the archive asks for another password; false with
+// The gauge runs from 0 to 100 over both passes through the archive. False, without a message,
+// when the archive asks for another password or the sink cancelled the unpacking; false with
 // "数据包已损坏！" when the archive is damaged, truncated or holds a path that would leave
-// DestFolder. Either way nothing is written into DestFolder: the files are unpacked into a
+// DestFolder. In every such case nothing is written into DestFolder: the files are unpacked into a
 // private folder beside it first and moved in only when every entry was sound.
 bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
                    IPrompter &prompter, IProgressSink *progress = nullptr);
-
-// Starts a program with the given command line, without a shell and without a window, and
-// waits until it ends. The command line is split Windows-style: blanks separate arguments,
-// double quotes group them, backslashes are ordinary characters. A bare program name is looked
-// up in the program folder first, then along PATH; a trailing ".exe" is dropped when only the
-// name without it exists. False only when the program cannot be started; its exit code is not
-// examined. The archiver's "-hp<password>" switch travels in the child's environment
-// (QZV_PASSWORD) instead of its command line, so the password never shows in the process list.
-bool RunHidden(const QString &CommandLine);
