@@ -9,11 +9,12 @@
 #include <vector>
 
 class CliPrinter;
+class CliRegistry;
 
 using CliCommandList = std::vector<std::unique_ptr<CliCommand>>;
 
 // Each file of commands adds its commands to the list.
-void addHelpCommand(CliCommandList &commands, const class CliRegistry &registry);
+void addHelpCommand(CliCommandList &commands, const CliRegistry &registry);
 void addConnectionCommands(CliCommandList &commands);
 void addLoginCommands(CliCommandList &commands);
 void addSettingsCommands(CliCommandList &commands);

@@ -11,19 +11,6 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A settings file; with a password, it sets the installation's own archive password.
 QString writeSettings(const QString &path, const QString &archivePassword)
 {
@@ -43,8 +30,8 @@ TEST(CliArchive, ThePasswordComesFromTheSettingsFileTheCommandIsGiven)
     const QString plain = writeSettings(dir.filePath(QStringLiteral("plain.ini")), {});
     ASSERT_FALSE(own.isEmpty() || plain.isEmpty());
     const QString folder = dir.filePath(QStringLiteral("package"));
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/info.xml"), "<info/>"));
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/001/002/data.xml"), "rows"));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/info.xml"), "<info/>"));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/001/002/data.xml"), "rows"));
     const QString archive = dir.filePath(QStringLiteral("package.sue"));
 
     const QStringList pack = {QStringLiteral("--ini"), own, QStringLiteral("archive-pack"), folder, archive};
@@ -75,8 +62,8 @@ TEST(CliArchive, ThePasswordComesFromTheSettingsFileTheCommandIsGiven)
         EXPECT_EQ(o.exitCode, c.exitCode) << Describe(arguments, o);
         EXPECT_TRUE(o.out.isEmpty()) << Describe(arguments, o);
         if (c.exitCode == 0) {
-            EXPECT_EQ(readFile(target + QStringLiteral("/info.xml")), "<info/>");
-            EXPECT_EQ(readFile(target + QStringLiteral("/001/002/data.xml")), "rows");
+            EXPECT_EQ(ReadFile(target + QStringLiteral("/info.xml")), "<info/>");
+            EXPECT_EQ(ReadFile(target + QStringLiteral("/001/002/data.xml")), "rows");
         } else {
             EXPECT_TRUE(o.err.contains(QStringLiteral("was not unpacked"))) << Describe(arguments, o);
             EXPECT_FALSE(QFile::exists(target + QStringLiteral("/info.xml")));

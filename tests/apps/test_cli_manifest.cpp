@@ -10,25 +10,13 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A package as a distribution writes it: the manifest saved beside a RAR archive of the same
 // base name, then joined in front of it.
 QString writePackage(const QTemporaryDir &dir, TPackageInfo &info)
 {
     const QString manifest = dir.filePath(QStringLiteral("分发.xml"));
     if (!info.SaveToFile(manifest)
-        || !writeFile(dir.filePath(QStringLiteral("分发.rar")), QByteArrayLiteral("Rar!\x1a\x07\x00 the archive")))
+        || !WriteFile(dir.filePath(QStringLiteral("分发.rar")), QByteArrayLiteral("Rar!\x1a\x07\x00 the archive")))
         return {};
     return TPackageHelper::JoinManifest(manifest) ? dir.filePath(QStringLiteral("分发.rar")) : QString();
 }
@@ -59,7 +47,7 @@ TEST(CliManifest, PrintsTheSeventeenValuesInTheManifestsOrder)
     info.SetValue(TPackageInfo::RelationIdItem, QStringLiteral("a=b & <c>"));
     const QString package = writePackage(dir, info);
     ASSERT_FALSE(package.isEmpty());
-    const QByteArray before = readFile(package);
+    const QByteArray before = ReadFile(package);
 
     const QStringList arguments = {QStringLiteral("manifest"), package};
     const CliOutcome o = RunCli(arguments);
@@ -87,7 +75,7 @@ TEST(CliManifest, PrintsTheSeventeenValuesInTheManifestsOrder)
     EXPECT_EQ(o.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 
     // Only read: the package is as it was and nothing was left beside it.
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(ReadFile(package), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("分发.rar")});
 }
 
@@ -98,7 +86,7 @@ TEST(CliManifest, RefusesWhatIsNoManifestHeadedPackage)
     const QString shortManifest = dir.filePath(QStringLiteral("short.xml"));
     ASSERT_TRUE(sixteen.SaveToFile(shortManifest));
     // Drop the last child: a manifest of sixteen values.
-    QByteArray sixteenValues = readFile(shortManifest);
+    QByteArray sixteenValues = ReadFile(shortManifest);
     sixteenValues.replace("  <relationid/>\r\n", "");
 
     const struct
@@ -119,7 +107,7 @@ TEST(CliManifest, RefusesWhatIsNoManifestHeadedPackage)
         SCOPED_TRACE(c.label);
         const QString path = dir.filePath(QStringLiteral("package%1.rar").arg(++n));
         if (!c.bytes.isEmpty()) {
-            ASSERT_TRUE(writeFile(path, c.bytes));
+            ASSERT_TRUE(WriteFile(path, c.bytes));
         }
         const QStringList arguments = {QStringLiteral("manifest"), path};
         const CliOutcome o = RunCli(arguments);
