@@ -38,14 +38,13 @@ QString optionSyntax(const QCommandLineOption &option)
 
 QString loginText(CliGate gate)
 {
-    const auto bits = static_cast<unsigned>(gate);
-    if (bits == 0)
+    if (gate == CliGate::None)
         return QStringLiteral("none; any --user is refused");
     QString text = QStringLiteral("--user NAME before the command (the password from "
                                   "MARROWFIELD_PASSWORD or a prompt without echo)");
-    if ((bits & 2U) != 0)
+    if (GateNeedsAdministrator(gate))
         text += QStringLiteral("; the administrator only");
-    if ((bits & 4U) != 0)
+    if (GateNeedsServerMachine(gate))
         text += QStringLiteral("; only on the database server's machine");
     return text;
 }

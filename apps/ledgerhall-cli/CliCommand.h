@@ -22,6 +22,10 @@ enum class CliGate : unsigned {
     AdministratorOnServer = 7,
 };
 
+// The two rules a gate may add to the login.
+inline bool GateNeedsAdministrator(CliGate gate) { return (static_cast<unsigned>(gate) & 2U) != 0; }
+inline bool GateNeedsServerMachine(CliGate gate) { return (static_cast<unsigned>(gate) & 4U) != 0; }
+
 // Exit codes shared by every command; scripts branch on them, so they never change meaning.
 namespace CliExit {
 inline constexpr int Ok = 0;         // done

@@ -153,9 +153,8 @@ int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
         return CliExit::Failed;
     }
 
-    const auto bits = static_cast<unsigned>(gate);
-    const bool administratorOnly = (bits & 2U) != 0;
-    const bool serverMachineOnly = (bits & 4U) != 0;
+    const bool administratorOnly = GateNeedsAdministrator(gate);
+    const bool serverMachineOnly = GateNeedsServerMachine(gate);
     return TAccessRules::Check(administratorOnly, serverMachineOnly, user.UserLog, CurrentServer,
                                LocalIP, m_printer.prompter())
         ? CliExit::Ok

@@ -9,19 +9,12 @@ namespace {
 
 QString gateMark(CliGate gate)
 {
-    switch (gate) {
-    case CliGate::None:
+    if (gate == CliGate::None)
         return {};
-    case CliGate::Login:
-        return QStringLiteral("[login] ");
-    case CliGate::Administrator:
-        return QStringLiteral("[administrator] ");
-    case CliGate::ServerMachine:
-        return QStringLiteral("[login, server machine] ");
-    case CliGate::AdministratorOnServer:
-        return QStringLiteral("[administrator, server machine] ");
-    }
-    return {};
+    QStringList rules{GateNeedsAdministrator(gate) ? QStringLiteral("administrator") : QStringLiteral("login")};
+    if (GateNeedsServerMachine(gate))
+        rules << QStringLiteral("server machine");
+    return QLatin1Char('[') + rules.join(QStringLiteral(", ")) + QStringLiteral("] ");
 }
 
 } // namespace
