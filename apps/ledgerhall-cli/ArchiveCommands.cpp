@@ -1,56 +1,88 @@
 // Packing a folder into the program's archive format and unpacking one, with the installation's
 // archive password, for administrators who inspect or prepare packages and backups by hand.
-#include "apps/ledgerhall-cli/CliCommand.h"
+#include "apps/ledgerhall-cli/CliPrinter.h"
+#include "apps/ledgerhall-cli/CliRegistry.h"
 
-#include "common/ConsolePrompter.h"
 #include "packages/format/archive/FileCompress.h"
-
-#include <cstdio>
 
 namespace {
 
-int archivePack(const QStringList &args)
+// The archive password of the settings file the command works with: --ini, or statistics.ini
+// beside the program.
+QString archivePassword(const CliContext &context)
 {
-    bool levelOk = args.size() == 2;
-    const int level = args.size() == 3 ? args.at(2).toInt(&levelOk) : 2;
-    if (!levelOk || level < 1 || level > 4) {
-        std::fprintf(stderr, "usage: archive-pack FOLDER ARCHIVE [LEVEL 1-4]\n");
-        return CliExit::Usage;
-    }
-    ConsolePrompter prompter;
-    // Unlike PackArchive, the folder stays: a person at a terminal does not expect it to go.
-    if (!TFileCompress(prompter).CompressFolder(args.at(0), args.at(1), level, true,
-                                                ArchivePassword())) {
-        std::fprintf(stderr, "ledgerhall-cli: packing %s failed\n", qUtf8Printable(args.at(0)));
-        return CliExit::Failed;
-    }
-    return CliExit::Ok;
+    return context.iniPath.isEmpty() ? ArchivePassword() : ArchivePassword(context.iniPath);
 }
 
-int archiveUnpack(const QStringList &args)
+const QString kPasswordDetails = QStringLiteral(
+    "The archive password is the one of the settings file (key ArchivePassword of\n"
+    "[ValidDataBase], stored scrambled), else the shared default.");
+
+class ArchivePackCommand final : public CliCommand
 {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: archive-unpack ARCHIVE FOLDER\n");
-        return CliExit::Usage;
+public:
+    ArchivePackCommand()
+        : CliCommand(QStringLiteral("archive-pack"),
+                     QStringLiteral("packs a folder into the program's archive format (.sue, .cj, .dwbf)"))
+    {
+        addArgument(QStringLiteral("FOLDER"), QStringLiteral("the folder to pack; it stays"));
+        addArgument(QStringLiteral("ARCHIVE"), QStringLiteral("the archive to write"));
+        addArgument(QStringLiteral("LEVEL"),
+                    QStringLiteral("1 stored, 2 fastest (the default), 3 zlib's default, 4 best"), true);
+        setDetails(kPasswordDetails);
     }
-    ConsolePrompter prompter;
-    if (!UnpackArchive(args.at(0), args.at(1), ArchivePassword(), prompter)) {
-        // A wrong password is the one failure the unpacker itself does not word.
-        std::fprintf(stderr, "ledgerhall-cli: %s was not unpacked (damaged, or packed with "
-                             "another archive password)\n",
-                     qUtf8Printable(args.at(0)));
-        return CliExit::Failed;
+
+protected:
+    int run(const QCommandLineParser &parser, const CliContext &context) override
+    {
+        const QStringList args = parser.positionalArguments();
+        bool levelOk = args.size() == 2;
+        const int level = args.size() == 3 ? args.at(2).toInt(&levelOk) : 2;
+        if (!levelOk || level < 1 || level > 4)
+            return usageError(context.printer, QStringLiteral("LEVEL is 1, 2, 3 or 4"));
+        // Unlike PackArchive, the folder stays: a person at a terminal does not expect it to go.
+        if (!TFileCompress(context.printer.prompter())
+                 .CompressFolder(args.at(0), args.at(1), level, true, archivePassword(context))) {
+            context.printer.error(QStringLiteral("packing %1 failed").arg(args.at(0)));
+            return CliExit::Failed;
+        }
+        return CliExit::Ok;
     }
-    return CliExit::Ok;
-}
+};
+
+class ArchiveUnpackCommand final : public CliCommand
+{
+public:
+    ArchiveUnpackCommand()
+        : CliCommand(QStringLiteral("archive-unpack"),
+                     QStringLiteral("unpacks an archive of the program's format (.sue, .cj, .dwbf)"))
+    {
+        addArgument(QStringLiteral("ARCHIVE"), QStringLiteral("the archive to unpack"));
+        addArgument(QStringLiteral("FOLDER"),
+                    QStringLiteral("where the files go (created when missing; existing files are "
+                                   "overwritten)"));
+        setDetails(kPasswordDetails);
+    }
+
+protected:
+    int run(const QCommandLineParser &parser, const CliContext &context) override
+    {
+        const QStringList args = parser.positionalArguments();
+        if (!UnpackArchive(args.at(0), args.at(1), archivePassword(context), context.printer.prompter())) {
+            // A wrong password is the one failure the unpacker itself does not word.
+            context.printer.error(QStringLiteral("%1 was not unpacked (damaged, or packed with "
+                                                 "another archive password)")
+                                      .arg(args.at(0)));
+            return CliExit::Failed;
+        }
+        return CliExit::Ok;
+    }
+};
 
 } // namespace
 
-QList<CliCommand> archiveCommands()
+void addArchiveCommands(CliCommandList &commands)
 {
-    return {
-        {"archive-pack", "FOLDER ARCHIVE [LEVEL]  (the program's archive format; LEVEL 1-4, default 2)",
-         archivePack},
-        {"archive-unpack", "ARCHIVE FOLDER  (unpacks a .sue, .cj or .dwbf archive)", archiveUnpack},
-    };
+    commands.push_back(std::make_unique<ArchivePackCommand>());
+    commands.push_back(std::make_unique<ArchiveUnpackCommand>());
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
 #include <QStringList>
 
-#include <functional>
+class CliPrinter;
+struct CliGlobalOptions;
 
 // What a command needs before it runs. Every command that acts on the database needs a login
 // (global option --user NAME; the password from MARROWFIELD_PASSWORD or a prompt without
@@ -17,33 +22,96 @@ enum class CliGate : unsigned {
     AdministratorOnServer = 7,
 };
 
-// One sub-command of ledgerhall-cli. 'run' gets the arguments after the command name and
-// answers the process exit code.
-struct CliCommand
-{
-    const char *name;
-    const char *usage;
-    std::function<int(const QStringList &args)> run;
-    CliGate gate = CliGate::None;
-};
+// The two rules a gate may add to the login.
+inline bool GateNeedsAdministrator(CliGate gate) { return (static_cast<unsigned>(gate) & 2U) != 0; }
+inline bool GateNeedsServerMachine(CliGate gate) { return (static_cast<unsigned>(gate) & 4U) != 0; }
 
-// Exit codes shared by every command.
+// Exit codes shared by every command; scripts branch on them, so they never change meaning.
 namespace CliExit {
-inline constexpr int Ok = 0;
-inline constexpr int Failed = 1;
-inline constexpr int Usage = 2;
+inline constexpr int Ok = 0;         // done
+inline constexpr int Failed = 1;     // refused (login, rights, password) or failed
+inline constexpr int Usage = 2;      // the command line was wrong; nothing was done
+inline constexpr int Unstorable = 3; // a value cannot be stored in the settings file
+
+struct Code
+{
+    int code;
+    const char *name;
+    const char *meaning;
+};
+// The codes above with their names and meanings, in the order the help lists them.
+inline constexpr Code kCodes[] = {
+    {Ok, "ok", "done"},
+    {Failed, "failed", "refused (login, rights, archive password) or failed; the reason is on standard error"},
+    {Usage, "usage", "the command line was wrong; nothing was done"},
+    {Unstorable, "unstorable", "write-settings: a scrambled value cannot be stored in an INI line; choose another"},
+};
 } // namespace CliExit
 
-// Each file of commands contributes its list; main() joins them.
-QList<CliCommand> settingsCommands();
-QList<CliCommand> connectionCommands();
-QList<CliCommand> digestCommands();
-QList<CliCommand> archiveCommands();
-QList<CliCommand> recordSetCommands();
-QList<CliCommand> loginCommands();
+// What every command runs with: where to print, and the global options after the command's
+// own --ini has been merged in.
+struct CliContext
+{
+    CliPrinter &printer;
+    QString user;    // --user NAME before the command; empty without a login
+    QString iniPath; // --ini PATH before or after the command; empty for statistics.ini beside
+                     // the program
+};
 
-// One line of standard input without its line end (UTF-8), for texts such as passwords that
-// must not appear on a command line.
-QString readInputLine();
-// Whether GBK holds every character of the text; the others would silently become '?'.
-bool fitsGbk(const QString &text);
+// One command of ledgerhall-cli: its name, a one-line description, its own options and
+// positional arguments (parsed by QCommandLineParser), the gate it passes before it runs, and
+// the work itself. Every command also takes --ini PATH and -h/--help.
+class CliCommand
+{
+public:
+    CliCommand(QString name, QString description, CliGate gate = CliGate::None);
+    virtual ~CliCommand();
+    CliCommand(const CliCommand &) = delete;
+    CliCommand &operator=(const CliCommand &) = delete;
+
+    const QString &name() const { return m_name; }
+    const QString &description() const { return m_description; }
+    CliGate gate() const { return m_gate; }
+
+    // "usage: ledgerhall-cli ... NAME [options] ARGS" for this command.
+    QString usageLine() const;
+    // The full help: usage, description, login needed, arguments, options, exit codes.
+    QString helpText() const;
+
+    // Parses the arguments after the command's name, answers --help, checks the argument
+    // count and the gate, logs in when the gate asks for it, and runs. Answers the exit code.
+    int execute(const QStringList &arguments, const CliGlobalOptions &global, CliPrinter &printer);
+
+protected:
+    void addOption(const QCommandLineOption &option);
+    // A positional argument for the help and the count check; optional ones follow the
+    // required ones.
+    void addArgument(const QString &name, const QString &description, bool optional = false);
+    // A paragraph of the help below the description (examples, where input comes from).
+    void setDetails(const QString &details) { m_details = details; }
+    // An exit code beyond 0, 1 and 2 that this command can answer, for its help.
+    void addExitCode(int code);
+
+    // The work. The parser holds this command's options and its positional arguments, whose
+    // count has been checked.
+    virtual int run(const QCommandLineParser &parser, const CliContext &context) = 0;
+
+    // Prints "ledgerhall-cli: text" and this command's usage line; answers CliExit::Usage.
+    int usageError(CliPrinter &printer, const QString &text) const;
+
+private:
+    struct Argument
+    {
+        QString name;
+        QString description;
+        bool optional;
+    };
+
+    QString m_name;
+    QString m_description;
+    QString m_details;
+    CliGate m_gate;
+    QList<QCommandLineOption> m_options;
+    QList<Argument> m_arguments;
+    QList<int> m_extraExitCodes;
+};

@@ -3,11 +3,13 @@
 
 #include "apps/ledgerhall-cli/CliLogin.h"
 
+#include "apps/ledgerhall-cli/CliInput.h"
+#include "apps/ledgerhall-cli/CliPrinter.h"
+
 #include "users/AccessRules.h"
 #include "users/LoginStructure.h"
 #include "users/UserLogin.h"
 
-#include "common/ConsolePrompter.h"
 #include "common/DatabaseError.h"
 #include "common/QueryHelpers.h"
 #include "common/uDMMain.h"
@@ -16,7 +18,6 @@
 #include "common/uSystemInfo.h"
 
 #include <csignal>
-#include <cstdio>
 
 #include <termios.h>
 #include <unistd.h>
@@ -67,7 +68,13 @@ bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &er
     bool iniGiven = false;
     while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))
            && args.front() != QLatin1String("--help")) {
-        const QString option = args.takeFirst();
+        QString option = args.takeFirst();
+        // "--user=NAME" is "--user NAME", as the commands' own options allow.
+        const qsizetype equals = option.indexOf(QLatin1Char('='));
+        if (equals > 0) {
+            args.prepend(option.mid(equals + 1));
+            option.truncate(equals);
+        }
         bool *given = nullptr;
         QString *value = nullptr;
         if (option == QLatin1String("--user")) {
@@ -90,12 +97,11 @@ bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &er
         }
         *given = true;
         *value = args.takeFirst();
-        options.any = true;
     }
     return true;
 }
 
-QString ReadLoginPassword(const QString &user)
+QString ReadLoginPassword(const QString &user, CliPrinter &printer)
 {
     if (qEnvironmentVariableIsSet(kPasswordVariable)) {
         const QString password = qEnvironmentVariable(kPasswordVariable);
@@ -104,14 +110,12 @@ QString ReadLoginPassword(const QString &user)
     }
     if (!::isatty(STDIN_FILENO))
         return readInputLine();
-    const QByteArray prompt = QStringLiteral("password for %1: ").arg(user).toUtf8();
-    std::fwrite(prompt.constData(), 1, static_cast<size_t>(prompt.size()), stderr);
-    std::fflush(stderr);
+    printer.prompt(QStringLiteral("password for %1: ").arg(user));
     return ReadLineWithoutEcho();
 }
 
-CliSession::CliSession()
-    : m_prompter(std::make_unique<ConsolePrompter>())
+CliSession::CliSession(CliPrinter &printer)
+    : m_printer(printer)
 {
 }
 
@@ -126,17 +130,17 @@ CliSession::~CliSession()
 int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
 {
     if (options.user.isEmpty()) {
-        std::fprintf(stderr, "this command needs a login: --user NAME before the command "
-                             "(the password from %s or the prompt)\n",
-                     kPasswordVariable);
+        m_printer.error(QStringLiteral("this command needs a login: --user NAME before the command "
+                                       "(the password from %1 or the prompt)")
+                            .arg(QLatin1String(kPasswordVariable)));
         return CliExit::Usage;
     }
-    const QString password = ReadLoginPassword(options.user);
+    const QString password = ReadLoginPassword(options.user, m_printer);
 
     m_systemInfo = std::make_unique<TSystemInfo>();
     TDMComPty::Profile profile = TDMComPty::SystemToolsProfile();
     profile.iniPath = options.iniPath;
-    m_dataModule = std::make_unique<TDMComPty>(*m_prompter, TDMComPty::ProgressFactory{}, profile);
+    m_dataModule = std::make_unique<TDMComPty>(m_printer.prompter(), TDMComPty::ProgressFactory{}, profile);
     if (!m_dataModule->connected())
         return CliExit::Failed; // the data module has said so
     // The server-machine rule and the log rows want the machine's address.
@@ -144,19 +148,18 @@ int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
 
     TUser &user = m_systemInfo->User;
     try {
-        TUserLogin login(m_dataModule->ADOConParty(), user, *m_prompter);
+        TUserLogin login(m_dataModule->ADOConParty(), user, m_printer.prompter());
         if (!login.Login(options.user, password))
             return CliExit::Failed; // "用户名或密码不正确" has been printed
     } catch (const DatabaseError &error) {
-        m_prompter->ShowText(error.text());
+        m_printer.prompter().ShowText(error.text());
         return CliExit::Failed;
     }
 
-    const auto bits = static_cast<unsigned>(gate);
-    const bool administratorOnly = (bits & 2U) != 0;
-    const bool serverMachineOnly = (bits & 4U) != 0;
+    const bool administratorOnly = GateNeedsAdministrator(gate);
+    const bool serverMachineOnly = GateNeedsServerMachine(gate);
     return TAccessRules::Check(administratorOnly, serverMachineOnly, user.UserLog,
-                               Session().CurrentServer, Session().LocalIP, *m_prompter)
+                               Session().CurrentServer, Session().LocalIP, m_printer.prompter())
         ? CliExit::Ok
         : CliExit::Failed;
 }

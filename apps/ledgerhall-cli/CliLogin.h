@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class ConsolePrompter;
+class CliPrinter;
 class TDMComPty;
 class TSystemInfo;
 
@@ -16,17 +16,18 @@ struct CliGlobalOptions
 {
     QString user;    // --user NAME: who logs in
     QString iniPath; // --ini PATH: the settings; empty for statistics.ini beside the program
-    bool any = false;
 };
 
-// Takes the global options off the front of the arguments. Answers false, with the reason,
+// Takes the global options off the front of the arguments ("--user NAME" or "--user=NAME",
+// the same for --ini), up to the command's name or a --help. Answers false, with the reason,
 // for an option without its value, a repeated or unknown one.
 bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &error);
 
 // The password of the login: MARROWFIELD_PASSWORD when it is set (then removed from the
 // environment, so programs we start do not inherit it), otherwise one line from standard
-// input, read without echo when the input is a terminal. Never from the command line.
-QString ReadLoginPassword(const QString &user);
+// input, read without echo when the input is a terminal (after a prompt on standard error).
+// Never from the command line.
+QString ReadLoginPassword(const QString &user, CliPrinter &printer);
 
 // What a command that logs in runs inside: connected as the system tools connect, logged in
 // as they log in, with the rules of the main window applied. Open() answers the exit code:
@@ -34,7 +35,7 @@ QString ReadLoginPassword(const QString &user);
 class CliSession
 {
 public:
-    CliSession();
+    explicit CliSession(CliPrinter &printer);
     ~CliSession();
     CliSession(const CliSession &) = delete;
     CliSession &operator=(const CliSession &) = delete;
@@ -42,7 +43,7 @@ public:
     int Open(CliGate gate, const CliGlobalOptions &options);
 
 private:
-    std::unique_ptr<ConsolePrompter> m_prompter;
+    CliPrinter &m_printer;
     std::unique_ptr<TSystemInfo> m_systemInfo;
     std::unique_ptr<TDMComPty> m_dataModule;
 };

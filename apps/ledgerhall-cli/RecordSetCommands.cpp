@@ -1,6 +1,7 @@
 // Showing the rows of a record-set file (the table files inside incremental packages and
 // information-set distributions), for administrators who check a package by hand.
-#include "apps/ledgerhall-cli/CliCommand.h"
+#include "apps/ledgerhall-cli/CliPrinter.h"
+#include "apps/ledgerhall-cli/CliRegistry.h"
 
 #include "packages/format/recordset/RecordSet.h"
 
@@ -8,11 +9,9 @@
 #include <QDateTime>
 #include <QTime>
 
-#include <cstdio>
-
 namespace {
 
-// One value on one line of a terminal: control characters as escapes, binary as hex.
+// One value on one line of a terminal: NULL, binary as hex, text escaped by the printer.
 QString printable(const QVariant &value)
 {
     if (value.isNull())
@@ -25,56 +24,51 @@ QString printable(const QVariant &value)
     default:
         break;
     }
-    QString out;
-    for (const QChar c : value.toString()) {
-        if (c == u'\t')
-            out += QLatin1String("\\t");
-        else if (c == u'\n')
-            out += QLatin1String("\\n");
-        else if (c == u'\r')
-            out += QLatin1String("\\r");
-        else if (c == u'\\')
-            out += QLatin1String("\\\\");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return CliPrinter::printable(value.toString());
 }
 
-int recordsetShow(const QStringList &args)
+class RecordSetShowCommand final : public CliCommand
 {
-    if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: recordset-show FILE [FILTER]\n");
-        return CliExit::Usage;
+public:
+    RecordSetShowCommand()
+        : CliCommand(QStringLiteral("recordset-show"),
+                     QStringLiteral("the columns and rows of a record-set file, tab-separated"))
+    {
+        addArgument(QStringLiteral("FILE"), QStringLiteral("a record-set file in ADO's XML persistence format"));
+        addArgument(QStringLiteral("FILTER"), QStringLiteral("only the rows it selects, as in ADO, e.g. \"A0000 = 'x'\""),
+                    true);
+        setDetails(QStringLiteral("The first line names the columns as NAME:TYPE; the number of rows "
+                                  "goes to standard error."));
     }
-    RecordSet rs;
-    if (!rs.loadXml(args.at(0)) || (args.size() == 2 && !rs.setFilter(args.at(1)))) {
-        std::fprintf(stderr, "ledgerhall-cli: %s\n", qUtf8Printable(rs.errorString()));
-        return CliExit::Failed;
+
+protected:
+    int run(const QCommandLineParser &parser, const CliContext &context) override
+    {
+        const QStringList args = parser.positionalArguments();
+        CliPrinter &printer = context.printer;
+        RecordSet rs;
+        if (!rs.loadXml(args.at(0)) || (args.size() == 2 && !rs.setFilter(args.at(1)))) {
+            printer.error(rs.errorString());
+            return CliExit::Failed;
+        }
+        QStringList header;
+        for (const RecordSetField &f : rs.fields())
+            header << CliPrinter::printable(f.name) + QLatin1Char(':') + fieldTypeName(f.type);
+        printer.result(header.join(QLatin1Char('\t')));
+        for (rs.first(); !rs.eof(); rs.next()) {
+            QStringList line;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                line << printable(rs.value(i));
+            printer.result(line.join(QLatin1Char('\t')));
+        }
+        printer.message(QStringLiteral("%1 rows").arg(rs.rowCount()));
+        return CliExit::Ok;
     }
-    QStringList header;
-    for (const RecordSetField &f : rs.fields())
-        header << printable(f.name) + QLatin1Char(':') + fieldTypeName(f.type);
-    std::printf("%s\n", qUtf8Printable(header.join(QLatin1Char('\t'))));
-    for (rs.first(); !rs.eof(); rs.next()) {
-        QStringList line;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            line << printable(rs.value(i));
-        std::printf("%s\n", qUtf8Printable(line.join(QLatin1Char('\t'))));
-    }
-    std::fprintf(stderr, "%d rows\n", rs.rowCount());
-    return CliExit::Ok;
-}
+};
 
 } // namespace
 
-QList<CliCommand> recordSetCommands()
+void addRecordSetCommands(CliCommandList &commands)
 {
-    return {
-        {"recordset-show", "FILE [FILTER]  (columns and rows of a record-set file, tab-separated; "
-                           "FILTER as in ADO, e.g. \"A0000 = 'x'\")",
-         recordsetShow},
-    };
+    commands.push_back(std::make_unique<RecordSetShowCommand>());
 }

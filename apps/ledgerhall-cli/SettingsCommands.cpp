@@ -1,139 +1,172 @@
 // Commands that help an administrator write statistics.ini: the scrambler both ways and a
 // writer for a whole settings file.
-#include "apps/ledgerhall-cli/CliCommand.h"
+#include "apps/ledgerhall-cli/CliInput.h"
+#include "apps/ledgerhall-cli/CliPrinter.h"
+#include "apps/ledgerhall-cli/CliRegistry.h"
 
 #include "common/GbkText.h"
 #include "common/Scrambler.h"
 #include "common/SettingsFile.h"
 
-#include <QHash>
-
-#include <cstdio>
-#include <optional>
 
 namespace {
 
-void writeBytes(const QByteArray &bytes, bool hex)
+// scramble and unscramble: the same work in two directions.
+class TransformCommand final : public CliCommand
 {
-    const QByteArray out = hex ? bytes.toHex() + '\n' : bytes;
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    std::fflush(stdout);
-}
+public:
+    using Transform = QByteArray (*)(const QByteArray &);
 
-// "--hex" switches both input and output to hexadecimal, so that bytes survive a terminal.
-int runTransform(const QStringList &args, QByteArray (*transform)(const QByteArray &))
-{
-    QStringList rest = args;
-    const bool hex = rest.removeAll(QStringLiteral("--hex")) > 0;
-    if (rest.size() != 1) {
-        std::fprintf(stderr, "expected exactly one TEXT argument\n");
-        return CliExit::Usage;
-    }
-    // "-" reads the text from standard input, so that a password stays off the command line.
-    const QString text = rest.front() == QLatin1String("-") ? readInputLine() : rest.front();
-    QByteArray input;
-    if (hex) {
-        const QByteArray raw = text.toLatin1();
-        input = QByteArray::fromHex(raw);
-        if (input.toHex() != raw.toLower()) {
-            std::fprintf(stderr, "TEXT is not hexadecimal\n");
-            return CliExit::Usage;
-        }
-    } else {
-        // A '?' in place of a character would be scrambled and stored without a word.
-        if (!fitsGbk(text)) {
-            std::fprintf(stderr, "TEXT holds characters that GBK cannot store\n");
-            return CliExit::Usage;
-        }
-        input = GbkText::encode(text);
-    }
-    writeBytes(transform(input), hex);
-    return CliExit::Ok;
-}
-
-// Parses "--name value" pairs; answers nothing on a stray argument.
-std::optional<QHash<QString, QString>> parseOptions(const QStringList &args)
-{
-    QHash<QString, QString> options;
-    for (qsizetype i = 0; i < args.size(); i += 2) {
-        if (!args[i].startsWith(QLatin1String("--")) || i + 1 >= args.size())
-            return std::nullopt;
-        options.insert(args[i].mid(2), args[i + 1]);
-    }
-    return options;
-}
-
-int writeSettings(const QStringList &args)
-{
-    const auto options = parseOptions(args);
-    if (!options || !options->contains(QStringLiteral("ini"))) {
-        std::fprintf(stderr, "usage: write-settings --ini PATH [--server HOST] [--port PORT] "
-                             "[--database NAME] [--user LOGIN] [--driver NAME] "
-                             "[--version-type NAME] [--kb-version NO]\n"
-                             "the password is taken from $MARROWFIELD_DB_PASSWORD\n");
-        return CliExit::Usage;
-    }
-    const QString password = qEnvironmentVariable("MARROWFIELD_DB_PASSWORD");
-    if (password.isEmpty()) {
-        std::fprintf(stderr, "MARROWFIELD_DB_PASSWORD is not set\n");
-        return CliExit::Usage;
-    }
-    const auto opt = [&](const char *name, const char *fallback) {
-        return options->value(QLatin1String(name), QLatin1String(fallback));
-    };
-    // In the order the file has always been written; what each key means and how it is
-    // stored (the password and the kind scrambled, everything as GBK) is the settings table's.
-    const struct
+    TransformCommand(const QString &name, const QString &description, Transform transform)
+        : CliCommand(name, description)
+        , m_transform(transform)
+        , m_hex(QStringList{QStringLiteral("hex")},
+                QStringLiteral("TEXT and the result are hexadecimal, so that bytes survive a terminal"))
     {
-        TSettingKey key;
-        QString value;
-        const char *source; // named in the message when the value cannot be stored
-    } values[] = {
-        {TSettingKey::Provider, QStringLiteral("MSDASQL.1"), "the provider"},
-        {TSettingKey::Driver,
-         QLatin1Char('{') + opt("driver", "KingbaseES 6 ODBC driver") + QLatin1Char('}'), "--driver"},
-        {TSettingKey::ServerName, opt("server", "127.0.0.1"), "--server"},
-        {TSettingKey::Database, opt("database", "TARNBROOK"), "--database"},
-        {TSettingKey::LogId, opt("user", "ADMIN"), "--user"},
-        {TSettingKey::Port, opt("port", "54321"), "--port"},
-        {TSettingKey::UserName, QStringLiteral("admin"), "the user name"},
-        {TSettingKey::KBVersionNo, opt("kb-version", "6.1"), "--kb-version"},
-        {TSettingKey::LogPassword, password, "MARROWFIELD_DB_PASSWORD"},
-        {TSettingKey::VersionType, opt("version-type", "vtSingle"), "--version-type"},
-    };
-    TSettingsFile settings;
-    for (const auto &v : values) {
-        switch (settings.SetValue(v.key, v.value)) {
-        case TSettingWrite::Stored:
-            break;
-        case TSettingWrite::NotGbk:
-            std::fprintf(stderr, "%s holds characters GBK cannot store\n", v.source);
-            return CliExit::Usage;
-        case TSettingWrite::NotInLine:
-            // Scrambled values may hold any byte; a few cannot live in an INI line.
-            std::fprintf(stderr, "%s cannot be stored in an INI line%s\n", v.source,
-                         v.key == TSettingKey::LogPassword ? "; choose another password" : "");
-            return 3;
+        addOption(m_hex);
+        addArgument(QStringLiteral("TEXT"),
+                    QStringLiteral("the text (GBK bytes), or '-' for one line of standard input"));
+        setDetails(QStringLiteral("Without --hex the result is written as raw bytes. A TEXT that "
+                                  "starts with '-' follows '--'."));
+    }
+
+protected:
+    int run(const QCommandLineParser &parser, const CliContext &context) override
+    {
+        // "--hex" switches both input and output to hexadecimal, so that bytes survive a terminal.
+        const bool hex = parser.isSet(m_hex);
+        const QString argument = parser.positionalArguments().front();
+        // "-" reads the text from standard input, so that a password stays off the command line.
+        const QString text = argument == QLatin1String("-") ? readInputLine() : argument;
+        QByteArray input;
+        if (hex) {
+            const QByteArray raw = text.toLatin1();
+            input = QByteArray::fromHex(raw);
+            if (input.toHex() != raw.toLower())
+                return usageError(context.printer, QStringLiteral("TEXT is not hexadecimal"));
+        } else {
+            // A '?' in place of a character would be scrambled and stored without a word.
+            if (!fitsGbk(text))
+                return usageError(context.printer, QStringLiteral("TEXT holds characters that GBK cannot store"));
+            input = GbkText::encode(text);
         }
+        const QByteArray output = m_transform(input);
+        context.printer.resultBytes(hex ? output.toHex() + '\n' : output);
+        return CliExit::Ok;
     }
-    const QString path = options->value(QStringLiteral("ini"));
-    if (!settings.Save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
-        return CliExit::Failed;
+
+private:
+    Transform m_transform;
+    QCommandLineOption m_hex;
+};
+
+// One option of write-settings: its name, what it sets and the value written without it.
+struct SettingOption
+{
+    const char *name;
+    const char *valueName;
+    const char *fallback;
+    const char *description;
+};
+
+constexpr SettingOption kSettingOptions[] = {
+    {"server", "HOST", "127.0.0.1", "the database server (ServerName)"},
+    {"port", "PORT", "54321", "its port (PORT)"},
+    {"database", "NAME", "TARNBROOK", "the database (Database)"},
+    {"user", "LOGIN", "ADMIN", "the database login (LogId); not the global --user"},
+    {"driver", "NAME", "KingbaseES 6 ODBC driver", "the ODBC driver's name, without braces (DRIVER)"},
+    {"version-type", "NAME", "vtSingle", "the deployment kind (VersionType, stored scrambled)"},
+    {"kb-version", "NO", "6.1", "the server's version number (KBVersionNo)"},
+};
+
+class WriteSettingsCommand final : public CliCommand
+{
+public:
+    WriteSettingsCommand()
+        : CliCommand(QStringLiteral("write-settings"),
+                     QStringLiteral("writes a whole settings file (section ValidDataBase) for --ini PATH"))
+    {
+        for (const SettingOption &o : kSettingOptions)
+            addOption(QCommandLineOption(QStringList{QLatin1String(o.name)},
+                                         QStringLiteral("%1; default %2")
+                                             .arg(QLatin1String(o.description), QLatin1String(o.fallback)),
+                                         QLatin1String(o.valueName)));
+        setDetails(QStringLiteral("--ini PATH names the file to write (owner read/write only). The "
+                                  "database password is\ntaken from $MARROWFIELD_DB_PASSWORD and "
+                                  "stored scrambled."));
+        addExitCode(CliExit::Unstorable);
     }
-    return CliExit::Ok;
-}
+
+protected:
+    int run(const QCommandLineParser &parser, const CliContext &context) override
+    {
+        CliPrinter &printer = context.printer;
+        if (context.iniPath.isEmpty())
+            return usageError(printer, QStringLiteral("write-settings needs --ini PATH"));
+        const QString password = qEnvironmentVariable("MARROWFIELD_DB_PASSWORD");
+        if (password.isEmpty())
+            return usageError(printer, QStringLiteral("MARROWFIELD_DB_PASSWORD is not set"));
+        const auto opt = [&](const char *name) -> QString {
+            for (const SettingOption &o : kSettingOptions) {
+                if (qstrcmp(o.name, name) == 0) {
+                    const QString option = QLatin1String(name);
+                    return parser.isSet(option) ? parser.value(option) : QLatin1String(o.fallback);
+                }
+            }
+            Q_UNREACHABLE();
+        };
+        // In the order the file has always been written; what each key means and how it is
+        // stored (the password and the kind scrambled, everything as GBK) is the settings table's.
+        const struct
+        {
+            TSettingKey key;
+            QString value;
+            QString source; // named in the message when the value cannot be stored
+        } values[] = {
+            {TSettingKey::Provider, QStringLiteral("MSDASQL.1"), QStringLiteral("the provider")},
+            {TSettingKey::Driver, QLatin1Char('{') + opt("driver") + QLatin1Char('}'), QStringLiteral("--driver")},
+            {TSettingKey::ServerName, opt("server"), QStringLiteral("--server")},
+            {TSettingKey::Database, opt("database"), QStringLiteral("--database")},
+            {TSettingKey::LogId, opt("user"), QStringLiteral("--user")},
+            {TSettingKey::Port, opt("port"), QStringLiteral("--port")},
+            {TSettingKey::UserName, QStringLiteral("admin"), QStringLiteral("the user name")},
+            {TSettingKey::KBVersionNo, opt("kb-version"), QStringLiteral("--kb-version")},
+            {TSettingKey::LogPassword, password, QStringLiteral("MARROWFIELD_DB_PASSWORD")},
+            {TSettingKey::VersionType, opt("version-type"), QStringLiteral("--version-type")},
+        };
+        TSettingsFile settings;
+        for (const auto &v : values) {
+            switch (settings.SetValue(v.key, v.value)) {
+            case TSettingWrite::Stored:
+                break;
+            case TSettingWrite::NotGbk:
+                return usageError(printer, v.source + QStringLiteral(" holds characters GBK cannot store"));
+            case TSettingWrite::NotInLine:
+                // Scrambled values may hold any byte; a few cannot live in an INI line.
+                printer.error(v.source + QStringLiteral(" cannot be stored in an INI line")
+                              + (v.key == TSettingKey::LogPassword ? QStringLiteral("; choose another password")
+                                                                   : QString()));
+                return CliExit::Unstorable;
+            }
+        }
+        const QString path = context.iniPath;
+        if (!settings.Save(path)) {
+            printer.error(QStringLiteral("cannot write %1").arg(path));
+            return CliExit::Failed;
+        }
+        return CliExit::Ok;
+    }
+};
 
 } // namespace
 
-QList<CliCommand> settingsCommands()
+void addSettingsCommands(CliCommandList &commands)
 {
-    return {
-        {"scramble", "[--hex] TEXT|-", [](const QStringList &a) { return runTransform(a, ScrambleText); }},
-        {"unscramble", "[--hex] TEXT|-",
-         [](const QStringList &a) { return runTransform(a, UnscrambleText); }},
-        {"write-settings", "--ini PATH [--server HOST] [--port PORT] ... (password from "
-                           "$MARROWFIELD_DB_PASSWORD)",
-         writeSettings},
-    };
+    commands.push_back(std::make_unique<TransformCommand>(
+        QStringLiteral("scramble"), QStringLiteral("scrambles a text as statistics.ini stores secrets"),
+        ScrambleText));
+    commands.push_back(std::make_unique<TransformCommand>(
+        QStringLiteral("unscramble"), QStringLiteral("the text behind a scrambled value of statistics.ini"),
+        UnscrambleText));
+    commands.push_back(std::make_unique<WriteSettingsCommand>());
 }

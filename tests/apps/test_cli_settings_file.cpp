@@ -1,0 +1,55 @@
+#include "tests/apps/CliProcess.h"
+
+#include "tests/common/DataModuleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QTemporaryDir>
+
+// The commands that connect read the settings file --ini names, before or after the command.
+TEST(CliSettingsFile, TheCommandsThatConnectUseTheIniGivenBeforeOrAfterThem)
+{
+    REQUIRE_TEST_DATABASE();
+    QTemporaryDir goodDir;
+    const QString good = TestSettings().write(goodDir);
+    QTemporaryDir badDir;
+    TestSettings wrongPassword;
+    wrongPassword.password = QStringLiteral("Wrong-Pass-4711");
+    const QString bad = wrongPassword.write(badDir);
+    ASSERT_FALSE(good.isEmpty() || bad.isEmpty());
+    const QByteArray goodPath = good.toUtf8();
+    const QByteArray badPath = bad.toUtf8();
+    const QString refused = QStringLiteral("数据库未启动或连接设置错误");
+    const QString database = QStringLiteral("database: ") + TestDatabase::sharedName();
+
+    const struct
+    {
+        const char *label;
+        QStringList arguments;
+        int exitCode;
+        QString out; // a line standard output holds
+    } cases[] = {
+        {"check-connection, --ini before", Args({"--ini", goodPath.constData(), "check-connection"}), 0, database},
+        {"check-connection, --ini after", Args({"check-connection", "--ini", goodPath.constData()}), 0, database},
+        {"check-connection, refused settings", Args({"--ini", badPath.constData(), "check-connection"}), 1, {}},
+        {"whoami, --ini before", Args({"--user", "admin", "--ini", goodPath.constData(), "whoami"}), 0,
+         QStringLiteral("LoginUserId=admin")},
+        {"whoami, --ini after", Args({"--user", "admin", "whoami", "--ini", goodPath.constData()}), 0,
+         QStringLiteral("LoginUserId=admin")},
+        {"whoami, refused settings", Args({"--user", "admin", "whoami", "--ini", badPath.constData()}), 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcessEnvironment env = CliEnvironment();
+        env.insert(QStringLiteral("MARROWFIELD_PASSWORD"), QStringLiteral("admin"));
+        const CliOutcome o = RunCli(c.arguments, {}, env);
+        EXPECT_EQ(o.exitCode, c.exitCode) << Describe(c.arguments, o);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(o.out.split(QLatin1Char('\n')).contains(c.out)) << Describe(c.arguments, o);
+        } else {
+            EXPECT_TRUE(o.out.isEmpty()) << Describe(c.arguments, o);
+            EXPECT_TRUE(o.err.contains(refused)) << Describe(c.arguments, o);
+        }
+        EXPECT_FALSE(QString(o.out + o.err).contains(TestDatabase::password()));
+        EXPECT_FALSE(QString(o.out + o.err).contains(QStringLiteral("Wrong-Pass-4711")));
+    }
+}
