@@ -18,6 +18,7 @@ import os
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo_county import core, county  # noqa: E402
@@ -87,45 +88,58 @@ def main():
 
     maker = county.CountyMaker(args.members, args.seed)
     heart = maker.heart_files()
-    sections = list(maker.sections())
-
     if args.photos:
         write_files(args.photos, heart.files)
-        for section in sections:
-            write_files(args.photos, section.files)
 
-    if args.sql:
-        arguments = ""
-        if args.members != DEFAULT_MEMBERS:
-            arguments += " --members %d" % args.members
-        if args.seed != DEFAULT_SEED:
-            arguments += " --seed %d" % args.seed
-        arguments += " --sql FILE"
-        tree = "\n".join("--   %s (%d organisations, %d people)" % (
-            s.heading, s.rows.count("D01"), s.rows.count("A01")) for s in sections) or "--   (none)"
-        made = len(core.MEMBERS) + sum(s.rows.count("A01") for s in sections)
-        text = HEADER % {"arguments": arguments, "first": core.NEXT_SECOND_LEVEL, "tree": tree, "members": made}
-        text += core.DATA + "\n"
-        text += "-- The attachments of the heart's meeting, sized as the files the generator writes.\n"
-        text += heart.rows.sql() + "\n\n"
-        for section in sections:
-            text += "-- " + section.heading + "\n" + section.rows.sql() + "\n\n"
-        text += USERS_HEADING + "\n" + county.users().sql() + "\n\n"
-        text += core.REPORTS + "\nCOMMIT;\n"
-        if args.sql == "-":
-            sys.stdout.write(text)
-        else:
-            # Written beside the target and renamed over it, so a failed run keeps the old file.
-            folder = os.path.dirname(os.path.abspath(args.sql))
-            handle, temporary = tempfile.mkstemp(dir=folder, prefix=".demo-", suffix=".sql")
-            try:
-                with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-                    out.write(text)
-                os.chmod(temporary, 0o644)
-                os.replace(temporary, args.sql)
-            except BaseException:
-                os.unlink(temporary)
-                raise
+    # The county is made one part at a time and each part written at once, so a county of any
+    # size needs the memory of one town. The body goes to a temporary file first: the heading
+    # lists the parts, which are known only at the end.
+    body = tempfile.TemporaryFile("w+", encoding="utf-8", newline="\n")
+    tree = []
+    made = len(core.MEMBERS)
+    for section in maker.sections():
+        if args.photos:
+            write_files(args.photos, section.files)
+        body.write("-- " + section.heading + "\n" + section.rows.sql() + "\n\n")
+        tree.append("--   %s (%d organisations, %d people)" % (
+            section.heading, section.rows.count("D01"), section.rows.count("A01")))
+        made += section.rows.count("A01")
+    if not args.sql:
+        return
+
+    arguments = ""
+    if args.members != DEFAULT_MEMBERS:
+        arguments += " --members %d" % args.members
+    if args.seed != DEFAULT_SEED:
+        arguments += " --seed %d" % args.seed
+    arguments += " --sql FILE"
+    if args.sql == "-":
+        out, temporary = sys.stdout, None
+    else:
+        # Written beside the target and renamed over it, so a failed run keeps the old file.
+        folder = os.path.dirname(os.path.abspath(args.sql))
+        handle, temporary = tempfile.mkstemp(dir=folder, prefix=".demo-", suffix=".sql")
+        out = os.fdopen(handle, "w", encoding="utf-8", newline="\n")
+    try:
+        out.write(HEADER % {"arguments": arguments, "first": core.NEXT_SECOND_LEVEL,
+                            "tree": "\n".join(tree) or "--   (none)", "members": made})
+        out.write(core.DATA + "\n")
+        out.write("-- The attachments of the heart's meeting, sized as the files the generator writes.\n")
+        out.write(heart.rows.sql() + "\n\n")
+        body.seek(0)
+        for chunk in iter(lambda: body.read(1 << 20), ""):
+            out.write(chunk)
+        out.write(USERS_HEADING + "\n" + county.users().sql() + "\n\n")
+        out.write(core.REPORTS + "\nCOMMIT;\n")
+        if temporary:
+            out.close()
+            os.chmod(temporary, 0o644)
+            os.replace(temporary, args.sql)
+    except BaseException:
+        if temporary:
+            out.close()
+            os.unlink(temporary)
+        raise
 
 
 if __name__ == "__main__":

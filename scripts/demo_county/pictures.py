@@ -3,6 +3,8 @@ organisation's home and of its meetings, drawn as mosaics of flat 8x8 blocks (se
 Each picture depends only on the random generator it is given, so the tree on disk is the
 same on every run."""
 
+import functools
+
 from demo_county import jpeg
 
 _BACKDROPS = [(70, 130, 200), (200, 60, 55), (235, 235, 235), (90, 160, 210)]
@@ -17,10 +19,13 @@ def _inside_ellipse(x, y, cx, cy, rx, ry):
 
 def portrait(rng, female):
     """A head-and-shoulders photo, 192 x 256, as an identification photo is framed."""
-    backdrop = rng.choice(_BACKDROPS)
-    suit = rng.choice(_SUITS)
-    skin = rng.choice(_SKIN)
-    hair = rng.choice(_HAIR)
+    return _portrait(rng.choice(_BACKDROPS), rng.choice(_SUITS), rng.choice(_SKIN), rng.choice(_HAIR), female)
+
+
+# A few hundred distinct pictures serve any number of members: a large county is written in
+# seconds, not in hours.
+@functools.lru_cache(maxsize=None)
+def _portrait(backdrop, suit, skin, hair, female):
     shirt = (245, 245, 245)
     hair_length = 16.5 if female else 9.5
 
@@ -41,11 +46,13 @@ def portrait(rng, female):
 
 def organisation(rng):
     """The organisation's picture: its building under a red banner, 320 x 200."""
-    sky = rng.choice([(150, 195, 235), (170, 205, 240), (200, 215, 225)])
-    wall = rng.choice([(225, 220, 205), (200, 195, 190), (235, 230, 220)])
-    floors = rng.randint(2, 5)
-    windows = rng.choice([(70, 110, 150), (90, 130, 170)])
+    return _organisation(rng.choice([(150, 195, 235), (170, 205, 240), (200, 215, 225)]),
+                         rng.choice([(225, 220, 205), (200, 195, 190), (235, 230, 220)]),
+                         rng.randint(2, 5), rng.choice([(70, 110, 150), (90, 130, 170)]))
 
+
+@functools.lru_cache(maxsize=None)
+def _organisation(sky, wall, floors, windows):
     def colour(x, y):
         top = 20 - floors * 3
         if top - 3 <= y < top - 1 and 8 <= x < 32:
@@ -65,10 +72,12 @@ def organisation(rng):
 
 def home(rng):
     """A picture of the place the organisation serves: hills, fields and houses, 320 x 240."""
-    hills = rng.choice([(70, 120, 70), (90, 140, 80), (60, 100, 75)])
-    field = rng.choice([(150, 190, 90), (190, 180, 90), (120, 170, 80)])
-    houses = rng.randint(2, 5)
+    return _home(rng.choice([(70, 120, 70), (90, 140, 80), (60, 100, 75)]),
+                 rng.choice([(150, 190, 90), (190, 180, 90), (120, 170, 80)]), rng.randint(2, 5))
 
+
+@functools.lru_cache(maxsize=None)
+def _home(hills, field, houses):
     def colour(x, y):
         ridge = 10 + int(3 * ((x * 7) % 11) / 11)
         if y < ridge:
@@ -86,9 +95,11 @@ def home(rng):
 
 def meeting(rng, people):
     """A meeting room with a red banner and rows of people, 320 x 240."""
-    wall = rng.choice([(230, 225, 210), (215, 220, 225)])
-    seats = max(1, min(people, 18))
+    return _meeting(rng.choice([(230, 225, 210), (215, 220, 225)]), max(1, min(people, 18)))
 
+
+@functools.lru_cache(maxsize=None)
+def _meeting(wall, seats):
     def colour(x, y):
         if 2 <= y < 5 and 4 <= x < 36:
             return (190, 25, 30)
