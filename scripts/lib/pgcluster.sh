@@ -161,8 +161,11 @@ run_step() {
     shift 2
     "$@" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
+        # The line that says why: an error message if there is one (psql ends its report with
+        # the statement and a caret), else the last line written.
         local reason
-        reason=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
+        reason=$(grep -E 'ERROR|FATAL|[Ee]rror|failed|could not|did not' "$log" | tail -n 1)
+        [ -n "$reason" ] || reason=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
         echo "${STEP_PREFIX:-}$what failed${reason:+: $reason}" >&2
     fi
     return "$status"
@@ -170,10 +173,11 @@ run_step() {
 
 # make_demo_state STATE PORT BINDIR ROOT : the private demo installation of run.sh in the folder
 # STATE (which must not exist yet): the cluster with TARNBROOK (pgdata), its password
-# (db-password) and the photo tree of the demo county. Everything is built in a temporary folder
-# beside STATE and renamed into place only when complete, so a taken port, a failed load or an
-# interrupted run leave nothing that a later run would take for a finished cluster. The server
-# is stopped again at the end. Says what failed in one line and answers non-zero on failure.
+# (db-password), the photo tree of the demo county and the mark of a finished state (ready).
+# Everything is built in a temporary folder beside STATE and renamed into place only when
+# complete, so a taken port, a failed load or an interrupted run leave nothing that a later run
+# would take for a finished cluster. The server is stopped again at the end. Says what failed
+# in one line and answers non-zero on failure.
 make_demo_state() {
     local state=$1 port=$2 bindir=$3 root=$4 parent new password status=0
     parent=$(dirname "$state")
@@ -187,8 +191,10 @@ make_demo_state() {
     # A subshell, so that its traps clean up whatever way it ends (failure, Ctrl-C, kill). Each
     # step is checked by hand: errexit does not work in a subshell that is part of a || list.
     (
+        # The signal may arrive while a step's output goes to its log: say it on the real stderr.
+        exec 8>&2
         trap 'cluster_stop "$new/pgdata" >/dev/null 2>&1; rm -rf "$new"' EXIT
-        trap 'echo "${STEP_PREFIX:-}interrupted; nothing of the unfinished cluster was kept" >&2; exit 130' INT TERM HUP
+        trap 'echo "${STEP_PREFIX:-}interrupted; nothing of the unfinished cluster was kept" >&8; exit 130' INT TERM HUP
         log="$new/step.log"
         password=$(storable_password "$bindir" "$new/statistics.ini" "$port" "$new/registry.reg") || exit 1
         ( umask 077; printf '%s' "$password" > "$new/db-password" ) || exit 1
@@ -199,6 +205,7 @@ make_demo_state() {
             install_demo_photos "$root" "$(photo_folder "$new/registry.reg")" || exit 1
         run_step "$log" "stopping the database server" cluster_stop "$new/pgdata" || exit 1
         rm -f "$log" "$new/statistics.ini" "$new/registry.reg"
+        touch "$new/ready"
         mv -T "$new" "$state" || exit 1
         trap - EXIT
     ) || status=$?
