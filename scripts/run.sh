@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the private PostgreSQL cluster on 127.0.0.1:54321
-# (MARROWFIELD_PORT chooses another port) and starts the suite. The first run creates the
-# cluster with the demo database, a random password and the demo photos; it is built in a
-# temporary folder and renamed into place only when complete, so a run that fails or is
-# interrupted leaves nothing behind that a later run would reuse.
+# (MARROWFIELD_PORT chooses another port, MARROWFIELD_DATA another folder for it) and starts the
+# suite. The first run creates the cluster with the demo database, a random password and the
+# demo photos; it is built in a temporary folder and renamed into place only when complete, so a
+# run that fails or is interrupted leaves nothing behind that a later run would reuse.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
@@ -22,7 +22,9 @@ cmake --build --preset "$preset" -j "$(nproc)"
 bindir="$root/build/$preset/bin"
 
 port=${MARROWFIELD_PORT:-54321}
-if [ "$(id -u)" -eq 0 ]; then
+if [ -n "${MARROWFIELD_DATA:-}" ]; then
+    state=$MARROWFIELD_DATA
+elif [ "$(id -u)" -eq 0 ]; then
     state=/var/lib/marrowfield
 else
     state="${XDG_DATA_HOME:-$HOME/.local/share}/marrowfield"
@@ -31,7 +33,8 @@ datadir="$state/pgdata"
 registry="$state/registry.reg"
 ini="$state/statistics.ini"
 
-# One run at a time sets the cluster up; the lock is let go before the suite starts.
+# One run at a time sets the cluster up; the lock is let go before the suite starts. Servers
+# are started without the lock's descriptor (9>&-), or they would hold it for their whole life.
 mkdir -p "$(dirname "$state")"
 exec 9>"$(dirname "$state")/.$(basename "$state").lock"
 flock -n 9 || fail "another run is setting up the demo cluster in $state; try again when it is done"
@@ -41,7 +44,7 @@ flock -n 9 || fail "another run is setting up the demo cluster in $state; try ag
 finished_old_cluster() {
     local rows
     [ -f "$state/db-password" ] && [ -f "$datadir/PG_VERSION" ] && port_is_free "$port" || return 1
-    cluster_start "$datadir" "$port" >/dev/null 2>&1 || return 1
+    cluster_start "$datadir" "$port" >/dev/null 2>&1 9>&- || return 1
     rows=$(psql_admin "$port" "$(cat "$state/db-password")" TARNBROOK -tA \
         -c 'SELECT COUNT(*) FROM RPTSETREPORTCOVER' 2>/dev/null) || rows=0
     cluster_stop "$datadir"
@@ -62,7 +65,7 @@ fi
 
 if [ ! -d "$state" ]; then
     echo "run: creating the demo database cluster in $datadir"
-    make_demo_state "$state" "$port" "$bindir" "$root" || exit 1
+    make_demo_state "$state" "$port" "$bindir" "$root" 9>&- || exit 1
 fi
 
 password=$(cat "$state/db-password")
@@ -75,7 +78,7 @@ if as_cluster_owner "$(pg_bindir)/pg_ctl" -D "$datadir" status >/dev/null 2>&1; 
 elif ! port_is_free "$port"; then
     fail "port $port is taken by another program; free it or choose another port with MARROWFIELD_PORT"
 else
-    why=$(cluster_start "$datadir" "$port" 2>&1) || fail "starting the database server failed: $why"
+    why=$(cluster_start "$datadir" "$port" 2>&1 9>&-) || fail "starting the database server failed: $why"
 fi
 exec 9>&-
 
