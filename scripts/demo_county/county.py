@@ -323,7 +323,7 @@ class CountyMaker:
     def set_current_term(self, rows, index, term, leaders):
         """Copies the current term into D01; leaders are the secretary and, when there is one,
         the deputy secretary."""
-        number, elected, ends, committee = term
+        _number, elected, ends, committee = term
         row = list(rows.tables["D01"][index])
         row[6] = ymd(elected)
         row[7] = leaders[0][1] if leaders else None
@@ -382,7 +382,7 @@ class CountyMaker:
         if self.to_make - size < 10:
             size = self.to_make  # no stub of a branch at the end
         self.to_make -= size
-        people = [self.person(code, name, setting, founded, units) for _ in range(size)]
+        people = [self.person(code, name, setting, founded) for _ in range(size)]
         group = None
         if kind == "632" and size >= 6:
             group = code + ".001"
@@ -423,7 +423,7 @@ class CountyMaker:
             self.member_rows(section, person, branch.code, branch.name, branch.setting, sort_id, appraised)
         self.meetings(section, branch.code, branch.name, branch.people, branch.group, branch.group_name)
 
-    def person(self, branch, branch_name, setting, branch_founded, units):
+    def person(self, branch, branch_name, setting, branch_founded):
         rng = self.rng
         female = rng.random() < (0.55 if setting in ("hospital", "institution") else 0.3)
         roll = rng.random()
