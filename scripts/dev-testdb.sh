@@ -23,6 +23,7 @@ case "${1:-start}" in
                 load_test_databases "$root" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD"
             run_step "$work/step.log" "writing the demo photos" \
                 install_demo_photos "$root" "$(photo_folder "$MARROWFIELD_REGISTRY")"
+            rm -f "$work/step.log"
         else
             # Whatever an earlier start left half made goes, its server first.
             cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
