@@ -145,7 +145,7 @@ storable_password() {
     local bindir=$1 ini=$2 port=$3 registry=$4 password
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         password=$(random_password)
-        if write_program_files "$bindir" "$ini" "$port" "$password" "$registry" 2>/dev/null; then
+        if write_program_files "$bindir" "$ini" "$port" "$password" "$registry" >/dev/null 2>&1; then
             echo "$password"
             return 0
         fi
