@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
+STEP_PREFIX="dev-testdb: "
 work=${MARROWFIELD_DEVDB:-/tmp/marrowfield-devdb}
 case "${1:-start}" in
     start)
@@ -14,16 +15,23 @@ case "${1:-start}" in
         [ -x "$builddir/bin/ledgerhall-cli" ] || cmake --build "$builddir" --target ledgerhall-cli
         if [ -f "$work/env.sh" ] && [ -f "$work/pgdata/postmaster.pid" ]; then
             source "$work/env.sh"
-            # Reload the database files into fresh databases.
+            # Reload the database files into fresh databases, and the photos that belong to them.
             psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
                 -c 'DROP DATABASE IF EXISTS "TARNBROOK" WITH (FORCE)' \
                 -c 'DROP DATABASE IF EXISTS "TARNBROOK_TEMPLATE" WITH (FORCE)'
-            load_database "$root" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" TARNBROOK
-            psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
-                -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
+            run_step "$work/step.log" "loading the demo database" \
+                load_test_databases "$root" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD"
+            run_step "$work/step.log" "writing the demo photos" \
+                install_demo_photos "$root" "$(photo_folder "$MARROWFIELD_REGISTRY")"
+            rm -f "$work/step.log"
         else
+            # Whatever an earlier start left half made goes, its server first.
+            cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
             rm -rf "$work"
-            start_test_server "$work" "$builddir/bin" "$root"
+            if ! start_test_server "$work" "$builddir/bin" "$root"; then
+                rm -rf "$work"
+                exit 1
+            fi
         fi
         echo "$work/env.sh"
         ;;

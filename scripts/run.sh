@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the private PostgreSQL cluster on 127.0.0.1:54321
-# (created with the demo database and a random password on the first run) and starts the suite.
+# (MARROWFIELD_PORT chooses another port, MARROWFIELD_DATA another folder for it) and starts the
+# suite. The first run creates the cluster with the demo database, a random password and the
+# demo photos; it is built in a temporary folder and renamed into place only when complete, so a
+# run that fails or is interrupted leaves nothing behind that a later run would reuse.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
+STEP_PREFIX="run: "
+
+fail() {
+    echo "run: $*" >&2
+    exit 1
+}
 
 "$root/scripts/setup.sh"
 
@@ -12,41 +21,68 @@ cmake --preset "$preset" -S "$root" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 bindir="$root/build/$preset/bin"
 
-port=54321
-if [ "$(id -u)" -eq 0 ]; then
+port=${MARROWFIELD_PORT:-54321}
+if [ -n "${MARROWFIELD_DATA:-}" ]; then
+    state=$MARROWFIELD_DATA
+elif [ "$(id -u)" -eq 0 ]; then
     state=/var/lib/marrowfield
 else
     state="${XDG_DATA_HOME:-$HOME/.local/share}/marrowfield"
 fi
 datadir="$state/pgdata"
-pwfile="$state/db-password"
 registry="$state/registry.reg"
-mkdir -p "$state"
-chmod 755 "$state"
+ini="$state/statistics.ini"
 
-if [ ! -f "$datadir/PG_VERSION" ]; then
-    echo "run: creating the demo database cluster in $datadir"
-    rm -rf "$datadir"
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        password=$(random_password)
-        write_program_files "$bindir" "$port" "$password" "$registry" 2>/dev/null && break
-        password=""
-    done
-    [ -n "$password" ] || { echo "run: cannot write statistics.ini" >&2; exit 1; }
-    ( umask 077; printf '%s' "$password" > "$pwfile" )
-    cluster_init "$datadir" "$password"
-    cluster_start "$datadir" "$port"
-    load_database "$root" "$port" "$password" TARNBROOK
-else
-    password=$(cat "$pwfile")
-    write_program_files "$bindir" "$port" "$password" "$registry"
-    if ! port_is_free "$port"; then
-        echo "run: a server already listens on port $port; using it"
+# One run at a time sets the cluster up; the lock is let go before the suite starts. Servers
+# are started without the lock's descriptor (9>&-), or they would hold it for their whole life.
+mkdir -p "$(dirname "$state")"
+exec 9>"$(dirname "$state")/.$(basename "$state").lock"
+flock -n 9 || fail "another run is setting up the demo cluster in $state; try again when it is done"
+
+# A cluster an earlier version of this script built in place, without the mark of a finished
+# one, is kept only when it holds the whole demo database (the reports are loaded last).
+finished_old_cluster() {
+    local rows
+    [ -f "$state/db-password" ] && [ -f "$datadir/PG_VERSION" ] && port_is_free "$port" || return 1
+    cluster_start "$datadir" "$port" >/dev/null 2>&1 9>&- || return 1
+    rows=$(psql_admin "$port" "$(cat "$state/db-password")" TARNBROOK -tA \
+        -c 'SELECT COUNT(*) FROM RPTSETREPORTCOVER' 2>/dev/null) || rows=0
+    cluster_stop "$datadir"
+    [ "${rows:-0}" -gt 0 ]
+}
+
+remove_unfinished_states "$state"
+if [ -d "$state" ] && [ ! -f "$state/ready" ]; then
+    cluster_stop "$datadir" >/dev/null 2>&1 || true
+    if finished_old_cluster; then
+        install_demo_photos "$root" "$(photo_folder "$registry")" || fail "cannot write the demo photos"
+        touch "$state/ready"
     else
-        cluster_start "$datadir" "$port"
+        echo "run: removing the unfinished cluster an earlier run left in $state"
+        rm -rf "$state"
     fi
 fi
 
+if [ ! -d "$state" ]; then
+    echo "run: creating the demo database cluster in $datadir"
+    make_demo_state "$state" "$port" "$bindir" "$root" 9>&- || exit 1
+fi
+
+password=$(cat "$state/db-password")
+write_program_files "$bindir" "$ini" "$port" "$password" "$registry" \
+    || fail "cannot write $ini"
+# The programs read the settings beside themselves as long as they know no other place.
+cp "$ini" "$bindir/statistics.ini"
+if as_cluster_owner "$(pg_bindir)/pg_ctl" -D "$datadir" status >/dev/null 2>&1; then
+    echo "run: the demo cluster is already running"
+elif ! port_is_free "$port"; then
+    fail "port $port is taken by another program; free it or choose another port with MARROWFIELD_PORT"
+else
+    why=$(cluster_start "$datadir" "$port" 2>&1 9>&-) || fail "starting the database server failed: $why"
+fi
+exec 9>&-
+
+export MARROWFIELD_INI="$ini"
 export MARROWFIELD_REGISTRY="$registry"
 echo "run: database TARNBROOK on 127.0.0.1:$port (stop it with: scripts/stop.sh)"
 for program in LedgerhallTool Ledgerhall; do
@@ -55,4 +91,4 @@ for program in LedgerhallTool Ledgerhall; do
     fi
 done
 echo "run: no desktop program is built yet; checking the connection instead"
-exec "$bindir/ledgerhall-cli" check-connection --ini "$bindir/statistics.ini"
+exec "$bindir/ledgerhall-cli" check-connection --ini "$ini"

@@ -3,5 +3,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
-if [ "$(id -u)" -eq 0 ]; then state=/var/lib/marrowfield; else state="${XDG_DATA_HOME:-$HOME/.local/share}/marrowfield"; fi
+if [ -n "${MARROWFIELD_DATA:-}" ]; then
+    state=$MARROWFIELD_DATA
+elif [ "$(id -u)" -eq 0 ]; then
+    state=/var/lib/marrowfield
+else
+    state="${XDG_DATA_HOME:-$HOME/.local/share}/marrowfield"
+fi
 cluster_stop "$state/pgdata"

@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
+STEP_PREFIX="test: "
 
 "$root/scripts/setup.sh"
 

@@ -44,17 +44,26 @@ cluster_init() {
         chown postgres: "$datadir" "$pwfile"
     fi
     chmod 700 "$datadir"
+    local status=0
     as_cluster_owner "$bindir/initdb" -D "$datadir" -U ADMIN --pwfile="$pwfile" \
-        --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+        --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null || status=$?
     rm -f "$pwfile"
+    return "$status"
 }
 
 # cluster_start DATADIR PORT
 cluster_start() {
     local datadir=$1 port=$2 bindir
     bindir=$(pg_bindir)
-    as_cluster_owner "$bindir/pg_ctl" -D "$datadir" -l "$datadir/server.log" -w -t 60 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -k $datadir -c max_connections=200 -c fsync=off" start >/dev/null
+    if ! as_cluster_owner "$bindir/pg_ctl" -D "$datadir" -l "$datadir/server.log" -w -t 60 \
+        -o "-p $port -c listen_addresses=127.0.0.1 -k $datadir -c max_connections=200 -c fsync=off" start >/dev/null 2>&1; then
+        # The server's own words say why (a taken port: "could not bind ... Address already in use").
+        local why
+        why=$(grep -m 1 'could not bind' "$datadir/server.log" 2>/dev/null \
+              || grep -E 'FATAL|PANIC' "$datadir/server.log" 2>/dev/null | tail -n 1)
+        echo "the server did not start${why:+: $(echo "$why" | sed -E 's/^.*(LOG|FATAL|PANIC|ERROR): +//')}" >&2
+        return 1
+    fi
 }
 
 # cluster_stop DATADIR
@@ -84,26 +93,26 @@ database_files() {
 # load_database ROOT PORT PASSWORD NAME : creates database NAME and loads db/*.sql into it.
 load_database() {
     local root=$1 port=$2 password=$3 name=$4 f
-    psql_admin "$port" "$password" postgres -c "CREATE DATABASE \"$name\" ENCODING 'UTF8' TEMPLATE template0"
+    psql_admin "$port" "$password" postgres \
+        -c "CREATE DATABASE \"$name\" ENCODING 'UTF8' TEMPLATE template0" || return 1
     while read -r f; do
-        psql_admin "$port" "$password" "$name" -f "$f" >/dev/null
+        psql_admin "$port" "$password" "$name" -f "$f" >/dev/null || return 1
     done < <(database_files "$root")
 }
 
-# write_program_files BINDIR PORT PASSWORD REGISTRYFILE : statistics.ini beside the programs
-# and the registry file that stands for the Windows registry.
+# write_program_files BINDIR INIFILE PORT PASSWORD REGISTRYFILE : statistics.ini for the
+# database (written by BINDIR's ledgerhall-cli) and the registry file that stands for the Windows
+# registry. The web application's installation, whose photo folder the packages use, is recorded
+# as the folder "webapp" beside the registry file.
 write_program_files() {
-    local bindir=$1 port=$2 password=$3 registry=$4
+    local bindir=$1 ini=$2 port=$3 password=$4 registry=$5
     MARROWFIELD_DB_PASSWORD="$password" "$bindir/ledgerhall-cli" write-settings \
-        --ini "$bindir/statistics.ini" --server 127.0.0.1 --port "$port" \
+        --ini "$ini" --server 127.0.0.1 --port "$port" \
         --database TARNBROOK --user ADMIN --driver "KingbaseES 6 ODBC driver" --kb-version 6.1 \
         || return 1  # the caller picks another password when this one cannot be stored
-    local pghome
+    local pghome webapp
     pghome=$(dirname "$(pg_bindir)")
     mkdir -p "$(dirname "$registry")"
-    # The web application's installation (its photo folder lies below it) sits beside the
-    # registry file, so the packages' photos stay inside the data folder.
-    local webapp
     webapp="$(cd "$(dirname "$registry")" && pwd)/webapp/"
     mkdir -p "${webapp}qrlService/applications/qrlWeb.war/photo"
     cat > "$registry" <<REG
@@ -117,37 +126,144 @@ Windows Registry Editor Version 5.00
 REG
 }
 
-# start_test_server WORKDIR BINDIR ROOT : a cluster on a free port in WORKDIR with TARNBROOK and
-# its never-opened copy TARNBROOK_TEMPLATE, statistics.ini in BINDIR, and WORKDIR/env.sh with
-# the variables the tests read. Sets SERVER_PORT and SERVER_PASSWORD.
-start_test_server() {
-    local work=$1 bindir=$2 root=$3 port password=""
-    mkdir -p "$work"
-    chmod 755 "$work"
-    port=$(free_port)
-    # Pick a password whose scrambled form can live in an INI line, then build the cluster with it.
+# photo_folder REGISTRYFILE : the photo folder of the installation write_program_files recorded.
+photo_folder() {
+    echo "$(cd "$(dirname "$1")" && pwd)/webapp/qrlService/applications/qrlWeb.war/photo"
+}
+
+# install_demo_photos ROOT FOLDER : the photo tree of db/demo.sql's county, in place of FOLDER's.
+install_demo_photos() {
+    local root=$1 folder=$2
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    python3 "$root/scripts/gen-demo-county.py" --photos "$folder"
+}
+
+# storable_password BINDIR INIFILE PORT REGISTRYFILE : prints a random password whose scrambled
+# form statistics.ini can hold, after writing the program files for it.
+storable_password() {
+    local bindir=$1 ini=$2 port=$3 registry=$4 password
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         password=$(random_password)
-        write_program_files "$bindir" "$port" "$password" "$work/registry.reg" 2>/dev/null && break
-        password=""
+        if write_program_files "$bindir" "$ini" "$port" "$password" "$registry" >/dev/null 2>&1; then
+            echo "$password"
+            return 0
+        fi
     done
-    [ -n "$password" ] || { echo "cannot write statistics.ini" >&2; return 1; }
-    cluster_init "$work/pgdata" "$password"
-    cluster_start "$work/pgdata" "$port"
+    echo "no random password could be stored in statistics.ini" >&2
+    return 1
+}
+
+# run_step LOG WHAT COMMAND... : runs COMMAND with its output in LOG; when it fails, says in one
+# line what failed and why (the last line the command wrote) and answers its exit code.
+run_step() {
+    local log=$1 what=$2 status=0
+    shift 2
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        # The line that says why: an error message if there is one (psql ends its report with
+        # the statement and a caret), else the last line written.
+        local reason
+        reason=$(grep -E 'ERROR|FATAL|[Ee]rror|failed|could not|did not' "$log" | tail -n 1)
+        [ -n "$reason" ] || reason=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
+        echo "${STEP_PREFIX:-}$what failed${reason:+: $reason}" >&2
+    fi
+    return "$status"
+}
+
+# make_demo_state STATE PORT BINDIR ROOT : the private demo installation of run.sh in the folder
+# STATE (which must not exist yet): the cluster with TARNBROOK (pgdata), its password
+# (db-password), the photo tree of the demo county and the mark of a finished state (ready).
+# Everything is built in a temporary folder beside STATE and renamed into place only when
+# complete, so a taken port, a failed load or an interrupted run leave nothing that a later run
+# would take for a finished cluster. The server is stopped again at the end. Says what failed
+# in one line and answers non-zero on failure.
+make_demo_state() {
+    local state=$1 port=$2 bindir=$3 root=$4 parent new password status=0
+    parent=$(dirname "$state")
+    mkdir -p "$parent"
+    if ! port_is_free "$port"; then
+        echo "${STEP_PREFIX:-}port $port is taken by another program; free it or choose another port with MARROWFIELD_PORT" >&2
+        return 1
+    fi
+    new=$(mktemp -d "$parent/.$(basename "$state").new-XXXXXX") || return 1
+    chmod 755 "$new"
+    # A subshell, so that its traps clean up whatever way it ends (failure, Ctrl-C, kill). Each
+    # step is checked by hand: errexit does not work in a subshell that is part of a || list.
+    (
+        # The signal may arrive while a step's output goes to its log: say it on the real stderr.
+        exec 8>&2
+        trap 'cluster_stop "$new/pgdata" >/dev/null 2>&1; rm -rf "$new"' EXIT
+        trap 'echo "${STEP_PREFIX:-}interrupted; nothing of the unfinished cluster was kept" >&8; exit 130' INT TERM HUP
+        log="$new/step.log"
+        password=$(storable_password "$bindir" "$new/statistics.ini" "$port" "$new/registry.reg") || exit 1
+        ( umask 077; printf '%s' "$password" > "$new/db-password" ) || exit 1
+        run_step "$log" "creating the database cluster" cluster_init "$new/pgdata" "$password" || exit 1
+        run_step "$log" "starting the database server on port $port" cluster_start "$new/pgdata" "$port" || exit 1
+        run_step "$log" "loading the demo database" load_database "$root" "$port" "$password" TARNBROOK || exit 1
+        run_step "$log" "writing the demo photos" \
+            install_demo_photos "$root" "$(photo_folder "$new/registry.reg")" || exit 1
+        run_step "$log" "stopping the database server" cluster_stop "$new/pgdata" || exit 1
+        rm -f "$log" "$new/statistics.ini" "$new/registry.reg"
+        touch "$new/ready"
+        mv -T "$new" "$state" || exit 1
+        trap - EXIT
+    ) || status=$?
+    return "$status"
+}
+
+# remove_unfinished_states STATE : removes what interrupted first runs left beside STATE (their
+# servers stopped first). Only while no other run works there (the caller holds the lock).
+remove_unfinished_states() {
+    local state=$1 dir
+    for dir in "$(dirname "$state")/.$(basename "$state").new-"*; do
+        [ -d "$dir" ] || continue
+        cluster_stop "$dir/pgdata" >/dev/null 2>&1 || true
+        rm -rf "$dir"
+    done
+}
+
+# start_test_server WORKDIR BINDIR ROOT : a cluster on a free port in WORKDIR with TARNBROOK and
+# its never-opened copy TARNBROOK_TEMPLATE, statistics.ini and the registry file in WORKDIR (so
+# runs side by side never share them), the demo photos, and WORKDIR/env.sh with the variables the
+# programs and tests read. Sets SERVER_PORT and SERVER_PASSWORD. On failure it stops the server
+# it started, says what failed in one line and answers non-zero; WORKDIR is the caller's to remove.
+start_test_server() {
+    local work=$1 bindir=$2 root=$3 port password="" log attempt
+    mkdir -p "$work"
+    chmod 755 "$work"
+    log="$work/step.log"
+    # Another run may take the free port between the look and the start: try a few ports.
+    for attempt in 1 2 3; do
+        port=$(free_port) || return 1
+        password=$(storable_password "$bindir" "$work/statistics.ini" "$port" "$work/registry.reg") || return 1
+        rm -rf "$work/pgdata"
+        run_step "$log" "creating the database cluster" cluster_init "$work/pgdata" "$password" || return 1
+        if run_step "$log" "starting the database server on port $port" cluster_start "$work/pgdata" "$port"; then
+            break
+        fi
+        cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
+        [ "$attempt" -lt 3 ] || return 1
+    done
     # TARNBROOK is what the programs open; the template is never connected to, so that tests
     # can copy fresh databases from it while others run.
-    load_database "$root" "$port" "$password" TARNBROOK
-    psql_admin "$port" "$password" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
+    if ! run_step "$log" "loading the demo database" load_test_databases "$root" "$port" "$password" \
+        || ! run_step "$log" "writing the demo photos" install_demo_photos "$root" "$(photo_folder "$work/registry.reg")"; then
+        cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
+        return 1
+    fi
+    rm -f "$log"
     mkdir -p "$work/runtime"
     chmod 700 "$work/runtime"
     ( umask 077
       cat > "$work/env.sh" <<ENV
+export MARROWFIELD_INI="$work/statistics.ini"
 export MARROWFIELD_REGISTRY="$work/registry.reg"
 export MARROWFIELD_TEST_PGPORT="$port"
 export MARROWFIELD_TEST_PGPASSWORD="$password"
 export MARROWFIELD_TEST_DATABASE=TARNBROOK
 export MARROWFIELD_TEST_TEMPLATE=TARNBROOK_TEMPLATE
-export MARROWFIELD_TEST_INI="$bindir/statistics.ini"
+export MARROWFIELD_TEST_INI="$work/statistics.ini"
 export MARROWFIELD_TEST_WORKDIR="$work"
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -155,4 +271,11 @@ ENV
     )
     SERVER_PORT=$port
     SERVER_PASSWORD=$password
+}
+
+# load_test_databases ROOT PORT PASSWORD : TARNBROOK and its copy TARNBROOK_TEMPLATE.
+load_test_databases() {
+    local root=$1 port=$2 password=$3
+    load_database "$root" "$port" "$password" TARNBROOK || return 1
+    psql_admin "$port" "$password" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
 }

@@ -301,7 +301,11 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
             form.grab().save(shots + QStringLiteral("/picker-") + QString::fromLatin1(page.name)
                              + QStringLiteral(".png"));
     }
-    EXPECT_EQ(GridCodes(form).size(), 5) << "the branches in use, the joint one among them";
+    EXPECT_EQ(GridCodes(form).size(),
+              SharedCodeScratch()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM D01 WHERE USEFUL = '0' AND D0101 LIKE '%支部%'"))
+                  .toInt())
+        << "the branches in use, the joint ones among them";
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("001.001.002.001")) << "tree page again";
 }
 

@@ -63,6 +63,8 @@ TEST(CodeTree, OrganisationTreeIsTheUsersSubtreeInUseWithoutOrphanedBranches)
     REQUIRE_TEST_DATABASE();
     CodeScratch s(QStringLiteral("codes_tree_orgs"));
     ASSERT_TRUE(s.ok());
+    // The hand-written heart of the demo county only, so that the trees can be listed here.
+    s.exec(QStringLiteral("DELETE FROM D01 WHERE D0107 >= '001.004'"));
     s.exec(QStringLiteral(
         "INSERT INTO D01 (D0107, D0101, D0121, D0127, USEFUL) VALUES "
         "('001.002.003', '已撤销支部', '631', '001.002', '1'),"
@@ -194,6 +196,7 @@ TEST(CodeTree, TablesTheDatabaseDoesNotHaveAndFiltersThatEndTheStatementAreRefus
     REQUIRE_TEST_DATABASE();
     CodeScratch s(QStringLiteral("codes_tree_names"));
     ASSERT_TRUE(s.ok());
+    const int organisations = s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt();
     for (const QString &name : {QStringLiteral("KZ99"), QStringLiteral("KZ27 WHERE 1 = 1 --"),
                                 QStringLiteral("KZ27; DROP TABLE D01"), QString()}) {
         SCOPED_TRACE(name.toStdString());
@@ -213,7 +216,7 @@ TEST(CodeTree, TablesTheDatabaseDoesNotHaveAndFiltersThatEndTheStatementAreRefus
     EXPECT_EQ(s.tree().ItemCount(), 0);
     EXPECT_GT(s.tree().GetCodeItem(QStringLiteral("KZ27"), QStringLiteral("quoted")).Code().Count(), 0);
     EXPECT_EQ(s.tree().GetCodeItem(QStringLiteral("KZ27"), QString()).TableName(), QStringLiteral("KZ27"));
-    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 9);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), organisations);
 }
 
 TEST(CodeTree, HostileStoredFiltersChangeNothingWhateverTheyHide)

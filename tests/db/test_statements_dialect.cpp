@@ -35,7 +35,7 @@ const std::vector<DialectCase> &dialectCases()
         {"text column IN untyped literals", "SELECT COUNT(*) FROM KZ27 WHERE CODE IN ('H01', 'H02')", "2"},
         {"CASE on a text column with integer branches",
          "SELECT MAX(CASE CODE WHEN 0 THEN 1 ELSE 0 END) FROM KZ40", "1"},
-        {"flag column = integer literal", "SELECT COUNT(*) FROM PLATUSER WHERE USEFUL=0", "2"},
+        {"flag column = integer literal", "SELECT COUNT(*) FROM PLATUSER WHERE USEFUL=0", "5"},
         {"ISNULL with a text default", "SELECT ISNULL(A0193, 'none') FROM A01 WHERE A0000 = 'QS^0004'", "none"},
         {"ISNULL of an aggregate over no rows", "SELECT ISNULL( MAX(ID),0) + 1 FROM SYS_DATARECEIVE_INFO", "1"},
         {"ISNULL mixing numeric and integer", "SELECT CAST(ISNULL(MAX(C0401), 0) AS integer) FROM C04 WHERE 1 = 2", "0"},

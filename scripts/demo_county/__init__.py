@@ -1,0 +1,1 @@
+"""The parts of the demo county generator (scripts/gen-demo-county.py)."""
