@@ -4,6 +4,7 @@
 
 #include "packages/format/archive/ArchiverCommandLine.h"
 #include "packages/format/archive/FileCompress.h"
+#include "tests/support/CaseName.h"
 
 #include <QTemporaryDir>
 
@@ -15,9 +16,15 @@ namespace {
 
 struct SplitCase
 {
+    const char *name;
     const char *line;
     QStringList words;
 };
+
+void PrintTo(const SplitCase &c, std::ostream *os)
+{
+    *os << c.line;
+}
 
 class ArchiverCommandLineTest : public ::testing::TestWithParam<SplitCase>
 {
@@ -31,16 +38,19 @@ TEST_P(ArchiverCommandLineTest, Splits)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ArchiverCommandLineTest,
     ::testing::Values(
-        SplitCase{"qzv.qzv a -IBCK -o+ -df -ep -hpKq4#Tz8!Mw2&Rb6% -inul \"C:\\发送信息\\R.rar\" "
+        SplitCase{"packing with Chinese paths",
+                  "qzv.qzv a -IBCK -o+ -df -ep -hpKq4#Tz8!Mw2&Rb6% -inul \"C:\\发送信息\\R.rar\" "
                   "\"C:\\发送信息\\数据包\\*.xml\"",
                   {"qzv.qzv", "a", "-IBCK", "-o+", "-df", "-ep", "-hpKq4#Tz8!Mw2&Rb6%", "-inul",
                    "C:\\发送信息\\R.rar", "C:\\发送信息\\数据包\\*.xml"}},
-        SplitCase{"qzv.qzv e -IBCK -o+ -ep -hpKq4#Tz8!Mw2&Rb6% -inul \"/w/a 1.rar\" \"/w/接收 信息\\\"",
+        SplitCase{"unpacking into a folder with blanks",
+                  "qzv.qzv e -IBCK -o+ -ep -hpKq4#Tz8!Mw2&Rb6% -inul \"/w/a 1.rar\" \"/w/接收 信息\\\"",
                   {"qzv.qzv", "e", "-IBCK", "-o+", "-ep", "-hpKq4#Tz8!Mw2&Rb6%", "-inul",
                    "/w/a 1.rar", "/w/接收 信息\\"}},
-        SplitCase{"  prog\t\"\"  x\"y z\"w \"say \"\"hi\"\"\" ", {"prog", "", "xy zw", "say \"hi\""}},
-        SplitCase{"", {}},
-        SplitCase{"   ", {}}));
+        SplitCase{"tabs, empty words and doubled quotes", "  prog\t\"\"  x\"y z\"w \"say \"\"hi\"\"\" ", {"prog", "", "xy zw", "say \"hi\""}},
+        SplitCase{"empty line", "", {}},
+        SplitCase{"blanks only", "   ", {}}),
+    [](const ::testing::TestParamInfo<SplitCase> &testCase) { return CaseName(testCase.param.name); });
 
 class RunHiddenTest : public ::testing::Test
 {
