@@ -1,5 +1,6 @@
 #include "codes/TOpenCodeItem.h"
 
+#include "codes/CodeFrequence.h"
 #include "common/DatabaseError.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
@@ -142,4 +143,12 @@ void TOpenCodeItem::SwitchOffSearch()
 {
     m_search.Clear();
     m_codeQuery.setFiltered(false);
+}
+
+int TOpenCodeItem::RememberUse(const TSelection &choice)
+{
+    if (choice.Group)
+        return -1;
+    return CodeFrequence::RememberUse(m_frequenceQuery.database(), m_table, m_demand, choice.Code,
+                                      choice.Name);
 }

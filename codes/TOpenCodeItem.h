@@ -46,6 +46,12 @@ public:
     // Switches off what an earlier search left on: the search and the query's client filter.
     void SwitchOffSearch();
 
+    // Records that the choice was made from this set under this demand, among the frequently
+    // used codes (CodeFrequence::RememberUse on the set's own connection), and answers the slot.
+    // A grouping code is never remembered: -1. Errors rise as DatabaseError. The list shown
+    // changes with the next OpenFrequence.
+    int RememberUse(const TSelection &choice);
+
 private:
     QString m_table;
     QString m_demand;

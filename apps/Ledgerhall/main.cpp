@@ -15,7 +15,6 @@
 #include "common/uSystemInfo.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
 
@@ -94,14 +93,11 @@ int main(int argc, char *argv[])
             CloseWhenIdleIfUnattended(login);
             login.exec();
         } else {
-            login.LEdtUserID->setText(arguments.at(0));
-            login.LEdtPass->setText(arguments.value(1));
             HidePasswordArgument(argc, argv);
-            login.btnLoginClick();
-            if (login.Tag != 1)
+            if (!login.LoginSilently(arguments.at(0), arguments.value(1)))
                 exitCode = 1;
         }
-        if (login.Tag == 1) {
+        if (login.result() == QDialog::Accepted) {
             // The main window runs until its close box ends the program.
             TfrmPSMMain mainWindow(systemInfo->User, prompter.get());
             mainWindow.show();

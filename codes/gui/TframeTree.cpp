@@ -4,6 +4,7 @@
 #include "common/DatabaseError.h"
 #include "codes/TOpenCodeTree.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,6 +30,20 @@ TframeTree::TframeTree(QWidget *parent)
     m_tree->setUniformRowHeights(true);
     layout->addWidget(m_tree);
     connect(m_tree, &QTreeWidget::itemChanged, this, &TframeTree::NodeChanged);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &TframeTree::NodeDoubleClicked);
+    m_tree->installEventFilter(this);
+}
+
+bool TframeTree::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT ReturnPressed();
+            return true;
+        }
+    }
+    return TbasicFrame::eventFilter(watched, event);
 }
 
 TframeTree::~TframeTree()

@@ -17,6 +17,7 @@ class TOpenCodeTree;
 // A frame with a tree view bound to a cached code set. The set's tree is shared with every other
 // view of it; when the set is reloaded the frame fills its view again. Nodes show CODE_ABR2, or
 // the code and ":" before it, and can carry check boxes kept in the codes' Checked flags.
+// The tree view is the frame's own control (object name vTvTree).
 class TframeTree : public TbasicFrame, public ICodeTreeView, public ICodeSetObserver
 {
     Q_OBJECT
@@ -53,10 +54,6 @@ public:
     // Called after the bound code set was reloaded and the view filled again.
     void SetOnReloaded(std::function<void()> handler) { m_onReloaded = std::move(handler); }
 
-    QTreeWidget *vTvTree() const { return m_tree; }
-    TNodeInfos *InfoOfNode(const QTreeWidgetItem *node) const;
-    QTreeWidgetItem *NodeOfCode(const QString &code) const;
-
     // The text a node shows for the code.
     static QString NodeText(const TNodeInfos &info, bool showCode);
 
@@ -68,7 +65,18 @@ public:
     // ICodeSetObserver
     void CodeSetReloaded(TOpenCode &code) override;
 
+Q_SIGNALS:
+    // A node of the tree was double-clicked.
+    void NodeDoubleClicked();
+    // Return (or Enter) was pressed in the tree; the key goes no further.
+    void ReturnPressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    TNodeInfos *InfoOfNode(const QTreeWidgetItem *node) const;
+    QTreeWidgetItem *NodeOfCode(const QString &code) const;
     void NodeChanged(QTreeWidgetItem *node, int column);
     void SetCheckedDown(QTreeWidgetItem *node, bool checked);
     void ShowCheck(QTreeWidgetItem *node);

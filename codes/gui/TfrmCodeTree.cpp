@@ -1,6 +1,5 @@
 #include "codes/gui/TfrmCodeTree.h"
 
-#include "codes/CodeFrequence.h"
 #include "common/DatabaseError.h"
 #include "common/gui/MessageBoxPrompter.h"
 #include "codes/gui/SearchResultModel.h"
@@ -16,7 +15,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmCodeTree::TfrmCodeTree(QWidget *parent, IPrompter *prompter)
@@ -97,8 +95,8 @@ void TfrmCodeTree::BuildControls()
     connect(m_edtSearch, &QLineEdit::textChanged, this, &TfrmCodeTree::edtSearchChange);
     connect(m_btnOK, &QPushButton::clicked, this, &TfrmCodeTree::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_frame->vTvTree(), &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *, int) { btnOKClick(); });
+    connect(m_frame, &TframeTree::NodeDoubleClicked, this, &TfrmCodeTree::btnOKClick);
+    connect(m_frame, &TframeTree::ReturnPressed, m_btnOK, [this] { m_btnOK->setFocus(); });
     connect(m_lstFrequence, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *) { btnOKClick(); });
     connect(m_grdCenter, &QTableView::doubleClicked, this,
@@ -107,7 +105,6 @@ void TfrmCodeTree::BuildControls()
                     btnOKClick();
             });
     m_edtSearch->installEventFilter(this);
-    m_frame->vTvTree()->installEventFilter(this);
     m_lstFrequence->installEventFilter(this);
 
     resize(440, 540);
@@ -155,7 +152,6 @@ bool TfrmCodeTree::Prepare(const QString &table, const QString &demand, bool all
     try {
         if (!codeTree)
             throw DatabaseError(QStringLiteral("数据库未连接"));
-        m_connectionName = codeTree->connectionName();
         m_item = &codeTree->GetCodeItem(table, demand, TOpenCodeTree::kRefreshFrequence);
         m_frame->BindCodeSet(table, demand);
     } catch (const DatabaseError &error) {
@@ -257,11 +253,9 @@ void TfrmCodeTree::btnOKClick()
         Prompter().ShowText(ConfirmMessage(check));
         return;
     }
-    if (!selection.Group && m_item) {
+    if (m_item) {
         try {
-            CodeFrequence::RememberUse(QSqlDatabase::database(m_connectionName, false),
-                                       m_item->TableName(), m_item->Demand(), selection.Code,
-                                       selection.Name);
+            m_item->RememberUse(selection);
         } catch (const DatabaseError &error) {
             // The choice is not reported as made while its record failed.
             Prompter().ShowInfo(error.text());
@@ -282,7 +276,7 @@ bool TfrmCodeTree::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (returnKey && (watched == m_frame->vTvTree() || watched == m_lstFrequence)) {
+    if (returnKey && watched == m_lstFrequence) {
         m_btnOK->setFocus();
         return true;
     }

@@ -23,7 +23,9 @@ class TOpenCodeTree;
 
 // The code picker "代码选择": a code set offered three ways (its tree, the user's frequently used
 // codes, and a quick search over the loaded codes), returning the chosen code. Confirming a
-// choice that is not a grouping code remembers it among the frequently used codes.
+// choice that is not a grouping code remembers it among the frequently used codes. The controls
+// are the picker's own, found by object name: edtSearch, contrlCenter (pages "所有代码" with the
+// frame frmtr1, "常用代码" with lstFrequence, "查找结果" with grdCenter), btnOK and btnCancel.
 class TfrmCodeTree : public QDialog
 {
     Q_OBJECT
@@ -55,26 +57,13 @@ public:
     // Hides the search label and box (callers that offer the tree alone).
     void ShowSearchBar(bool on);
 
-    // The handler of "确定": checks the choice, remembers its use and closes with true.
-    void btnOKClick();
-
-    // The controls, for the windows that embed or drive the picker.
-    QLineEdit *edtSearch() const { return m_edtSearch; }
-    QTabWidget *contrlCenter() const { return m_pages; }
-    TframeTree *frmtr1() const { return m_frame; }
-    QListWidget *lstFrequence() const { return m_lstFrequence; }
-    QTableView *grdCenter() const { return m_grdCenter; }
-    QPushButton *btnOK() const { return m_btnOK; }
-    QPushButton *btnCancel() const { return m_btnCancel; }
-    QWidget *treePage() const { return m_treePage; }
-    QWidget *frequencePage() const { return m_frequencePage; }
-    QWidget *searchPage() const { return m_searchPage; }
-    bool SearchTabShown() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The handler of "确定": checks the choice, remembers its use and closes with true.
+    void btnOKClick();
+    bool SearchTabShown() const;
     void BuildControls();
     void edtSearchChange(const QString &text);
     void FillFrequence();
@@ -84,7 +73,6 @@ private:
     IPrompter *m_prompter = nullptr;
     TOpenCodeTree *m_codeTree = nullptr;
     TOpenCodeItem *m_item = nullptr;
-    QString m_connectionName;
     bool m_allowGroup = false;
     QString m_codeToSelect;
     QList<TSelection> m_frequence;

@@ -24,7 +24,10 @@ struct TUser;
 // (TPSMWindowRegistry). Closing the window ends the program.
 //
 // The pictures are loaded from Picture/ in the program folder; a missing picture leaves the
-// module's caption in its place, so the window stays usable.
+// module's caption in its place, so the window stays usable. The controls are the window's own:
+// the module pictures (Image12, Image14, Image15, img4), the strip img3, the hint lblHint, the
+// menu pmInfoSet and the buttons and menu items by their command names (PSMCommands.h) are
+// found by object name.
 class TfrmPSMMain : public QWidget, private IPSMFace, private IPSMTargets, private IHintLabel
 {
     Q_OBJECT
@@ -35,28 +38,10 @@ public:
     explicit TfrmPSMMain(const TUser &user, IPrompter *prompter = nullptr, QWidget *parent = nullptr);
     ~TfrmPSMMain() override;
 
-    QLabel *Image12 = nullptr; // user management
-    QLabel *Image14 = nullptr; // data packages
-    QLabel *Image15 = nullptr; // system maintenance
-    QLabel *img4 = nullptr;    // database
-    QLabel *img3 = nullptr;    // the strip under the selected module's buttons
-    QLabel *lblHint = nullptr;
-    QMenu *pmInfoSet = nullptr; // the menu of "信息集设定"
-
     // Lent to the upkeep operations, which run on the shared connection.
     TAdoQuery adqPSMMain;
     TAdoQuery aspPSMMain;
 
-    void Image12Click() { ModuleClick(TPSMModule::UserManagement); }
-    void Image14Click() { ModuleClick(TPSMModule::DataPackages); }
-    void Image15Click() { ModuleClick(TPSMModule::SystemMaintenance); }
-    void img4Click() { ModuleClick(TPSMModule::Database); }
-    void ModuleClick(TPSMModule module);
-
-    // The button or menu item of that control name (PSMCommands.h), or null.
-    QPushButton *button(const QString &name) const { return m_buttons.value(name); }
-    QAction *menuItem(const QString &name) const { return m_menuItems.value(name); }
-    QLabel *modulePicture(TPSMModule module) const;
     const TPSMSelection &selection() const { return m_selection; }
     // How many times a module picture was read from its file (the first faces included).
     int pictureLoadCount() const { return m_pictureLoads; }
@@ -66,6 +51,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A click on a module picture (Image12, Image14, Image15 or img4).
+    void ModuleClick(TPSMModule module);
+    QLabel *modulePicture(TPSMModule module) const;
+
     // IPSMFace
     void LoadModulePicture(TPSMModule module, const char *pictureName) override;
     void ShowModuleButtons(TPSMModule module) override;
@@ -84,6 +73,14 @@ private:
     void RunCommand(const TPSMCommand &command);
     QPixmap stripPixmap(int width) const;
     void centreOnScreen();
+
+    QLabel *Image12 = nullptr; // user management
+    QLabel *Image14 = nullptr; // data packages
+    QLabel *Image15 = nullptr; // system maintenance
+    QLabel *img4 = nullptr;    // database
+    QLabel *img3 = nullptr;    // the strip under the selected module's buttons
+    QLabel *lblHint = nullptr;
+    QMenu *pmInfoSet = nullptr; // the menu of "信息集设定"
 
     const TUser &m_user;
     std::unique_ptr<IPrompter> m_ownPrompter;

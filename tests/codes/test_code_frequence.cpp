@@ -112,3 +112,25 @@ TEST(CodeFrequence, TheListOffersOnlyChoosableCodesStillInTheSetInSlotOrder)
         offered << entry.Code + QLatin1Char('=') + entry.Name;
     EXPECT_EQ(offered, (QStringList{QStringLiteral("B=名B"), QStringLiteral("A=名A")}));
 }
+
+TEST(CodeFrequence, ACodeSetRemembersAChoiceUnderItsOwnTableAndDemandButNeverAGroup)
+{
+    REQUIRE_TEST_DATABASE();
+    CodeScratch s(QStringLiteral("codes_frequence_item"));
+    ASSERT_TRUE(s.ok());
+    s.makeCodeTable(QStringLiteral("KZF2"), {QStringLiteral("G||分组|0|1"), QStringLiteral("A|G|甲|1|2")});
+    const QString t = QStringLiteral("KZF2"), d = QStringLiteral("党内职务");
+    TOpenCodeItem &item = s.tree().GetCodeItem(t, d, TOpenCodeTree::kRefreshFrequence);
+
+    EXPECT_EQ(item.RememberUse({QStringLiteral("G"), QStringLiteral("分组"), true}), -1);
+    EXPECT_EQ(item.RememberUse({QStringLiteral("A"), QStringLiteral("甲"), false}), 0);
+    const QStringList rows = Slots(s, t, d);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().startsWith(QStringLiteral("0:A@"))) << rows.first().toStdString();
+    EXPECT_TRUE(Slots(s, t, QString()).isEmpty()) << "the set without a demand keeps its own list";
+
+    item.OpenFrequence();
+    const QList<TSelection> offered = item.FrequentCodes();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().Name, QStringLiteral("甲"));
+}

@@ -3,6 +3,7 @@
 #include "common/gui/MessageBox.h"
 #include "codes/gui/TfrmCodeTree.h"
 #include "codes/gui/TframeTree.h"
+#include "tests/support/FindControl.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,9 +39,13 @@ struct Picker
         QApplication::processEvents();
     }
 
+    TframeTree &Frame() const { return FindControl<TframeTree>(*form, "frmtr1"); }
+    QTreeWidget &Tree() const { return FindControl<QTreeWidget>(*form, "vTvTree"); }
+
+    // The node of the code, selected as LocateCode selects it.
     QTreeWidgetItem *NodeOf(const char *code) const
     {
-        return form->frmtr1()->NodeOfCode(QString::fromLatin1(code));
+        return Frame().LocateCode(QString::fromLatin1(code)) ? Tree().currentItem() : nullptr;
     }
 
     std::unique_ptr<TfrmCodeTree> form;
@@ -60,10 +65,59 @@ QStringList Remembered(const QString &table)
     return rows;
 }
 
+QLineEdit &Search(const TfrmCodeTree &form)
+{
+    return FindControl<QLineEdit>(form, "edtSearch");
+}
+
+QTabWidget &Pages(const TfrmCodeTree &form)
+{
+    return FindControl<QTabWidget>(form, "contrlCenter");
+}
+
+QTableView &Grid(const TfrmCodeTree &form)
+{
+    return FindControl<QTableView>(form, "grdCenter");
+}
+
+QPushButton &OkButton(const TfrmCodeTree &form)
+{
+    return FindControl<QPushButton>(form, "btnOK");
+}
+
+// The caption of the page shown: "所有代码", "常用代码" or "查找结果".
+QString PageShown(const TfrmCodeTree &form)
+{
+    const QTabWidget &pages = Pages(form);
+    return pages.tabText(pages.currentIndex());
+}
+
+int PageIndex(const TfrmCodeTree &form, const QString &caption)
+{
+    const QTabWidget &pages = Pages(form);
+    for (int i = 0; i < pages.count(); ++i) {
+        if (pages.tabText(i) == caption)
+            return i;
+    }
+    ADD_FAILURE() << "no page " << caption.toStdString();
+    return -1;
+}
+
+bool SearchTabShown(const TfrmCodeTree &form)
+{
+    return Pages(form).isTabVisible(PageIndex(form, QStringLiteral("查找结果")));
+}
+
+// The confirming click on "确定".
+void ClickOk(const TfrmCodeTree &form)
+{
+    OkButton(form).click();
+}
+
 QStringList GridCodes(const TfrmCodeTree &form)
 {
     QStringList codes;
-    const QAbstractItemModel *model = form.grdCenter()->model();
+    const QAbstractItemModel *model = Grid(form).model();
     for (int row = 0; row < model->rowCount(); ++row)
         codes << model->index(row, 0).data().toString();
     return codes;
@@ -98,14 +152,15 @@ TEST(CodePicker, TreePagePicksByDoubleClickAndRemembersTheCode)
     TfrmCodeTree &form = *p.form;
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("代码选择"));
-    EXPECT_EQ(form.contrlCenter()->currentWidget(), form.treePage()) << "no frequent codes yet";
-    EXPECT_FALSE(form.SearchTabShown());
-    EXPECT_EQ(p.NodeOf("12")->text(0), QStringLiteral("12:预备党员"));
+    EXPECT_EQ(PageShown(form), QStringLiteral("所有代码")) << "no frequent codes yet";
+    EXPECT_FALSE(SearchTabShown(form));
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("12")) << "the code to select";
+    ASSERT_NE(p.Tree().currentItem(), nullptr);
+    EXPECT_EQ(p.Tree().currentItem()->text(0), QStringLiteral("12:预备党员"));
 
-    QTreeWidget *tree = form.frmtr1()->vTvTree();
-    tree->expandAll();
-    DoubleClick(tree, tree->indexFromItem(p.NodeOf("21")));
+    QTreeWidget &tree = p.Tree();
+    tree.expandAll();
+    DoubleClick(&tree, tree.indexFromItem(p.NodeOf("21")));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("21"));
     EXPECT_EQ(form.GetSelection().Name, QStringLiteral("入党申请人"));
@@ -114,10 +169,11 @@ TEST(CodePicker, TreePagePicksByDoubleClickAndRemembersTheCode)
     // The next picker opens on the frequently used codes, where a double click picks too.
     p.Reopen(QStringLiteral("KZP1"), false);
     TfrmCodeTree &again = *p.form;
-    EXPECT_EQ(again.contrlCenter()->currentWidget(), again.frequencePage());
-    ASSERT_EQ(again.lstFrequence()->count(), 1);
-    EXPECT_EQ(again.lstFrequence()->item(0)->text(), QStringLiteral("入党申请人"));
-    DoubleClick(again.lstFrequence(), again.lstFrequence()->model()->index(0, 0));
+    EXPECT_EQ(PageShown(again), QStringLiteral("常用代码"));
+    QListWidget &list = FindControl<QListWidget>(again, "lstFrequence");
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("入党申请人"));
+    DoubleClick(&list, list.model()->index(0, 0));
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(again.GetSelection().Code, QStringLiteral("21"));
 }
@@ -129,7 +185,7 @@ TEST(CodePicker, ReturnInTheTreeMovesToOkAndOkRefusesWhatCannotBeChosen)
     Picker p(QStringLiteral("KZP2"), false);
     ASSERT_TRUE(p.prepared);
     TfrmCodeTree &form = *p.form;
-    QTreeWidget *tree = form.frmtr1()->vTvTree();
+    QTreeWidget &tree = p.Tree();
 
     struct Case
     {
@@ -144,12 +200,12 @@ TEST(CodePicker, ReturnInTheTreeMovesToOkAndOkRefusesWhatCannotBeChosen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        tree->clearSelection();
+        tree.clearSelection();
         if (c.select) {
-            ASSERT_TRUE(form.frmtr1()->LocateCode(QString::fromLatin1(c.select)));
+            ASSERT_TRUE(p.Frame().LocateCode(QString::fromLatin1(c.select)));
         }
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        form.btnOKClick();
+        ClickOk(form);
         EXPECT_EQ(MessageBox::lastText(), QString::fromUtf8(c.message));
         EXPECT_EQ(MessageBox::lastIcon(), c.icon);
         EXPECT_TRUE(form.isVisible()) << "the dialog stays";
@@ -158,11 +214,11 @@ TEST(CodePicker, ReturnInTheTreeMovesToOkAndOkRefusesWhatCannotBeChosen)
     EXPECT_TRUE(Remembered(QStringLiteral("KZP2")).isEmpty());
 
     // Return in the tree hands the focus to OK; Return there confirms.
-    ASSERT_TRUE(form.frmtr1()->LocateCode(QStringLiteral("11")));
-    QTest::keyClick(tree, Qt::Key_Return);
-    EXPECT_TRUE(form.btnOK()->hasFocus());
+    ASSERT_TRUE(p.Frame().LocateCode(QStringLiteral("11")));
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_TRUE(OkButton(form).hasFocus());
     EXPECT_TRUE(form.isVisible());
-    QTest::keyClick(form.btnOK(), Qt::Key_Return);
+    QTest::keyClick(&OkButton(form), Qt::Key_Return);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("11"));
 }
@@ -188,30 +244,30 @@ TEST(CodePicker, TypingFiltersTheResultsAndReturnConfirmsTheFirstMatch)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        form.edtSearch()->clear();
-        Type(form.edtSearch(), QString::fromUtf8(c.typed));
-        EXPECT_TRUE(form.SearchTabShown());
-        EXPECT_EQ(form.contrlCenter()->currentWidget(), form.searchPage());
+        Search(form).clear();
+        Type(&Search(form), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(SearchTabShown(form));
+        EXPECT_EQ(PageShown(form), QStringLiteral("查找结果"));
         EXPECT_EQ(GridCodes(form), c.codes);
     }
 
     // An empty text shows every code again and keeps the results tab.
-    form.edtSearch()->clear();
-    EXPECT_TRUE(form.SearchTabShown());
+    Search(form).clear();
+    EXPECT_TRUE(SearchTabShown(form));
     EXPECT_EQ(GridCodes(form).size(), kMemberKindRows.size());
 
     // A grouping code found by the search cannot be confirmed, though this picker allows them.
-    Type(form.edtSearch(), QStringLiteral("党员"));
+    Type(&Search(form), QStringLiteral("党员"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    QTest::keyClick(form.edtSearch(), Qt::Key_Return);
+    QTest::keyClick(&Search(form), Qt::Key_Return);
     EXPECT_EQ(MessageBox::lastText(), QStringLiteral("代码不可选"));
     EXPECT_EQ(form.result(), QDialog::Rejected);
 
     // Down moves into the results; Return confirms the row chosen there.
-    QTest::keyClick(form.edtSearch(), Qt::Key_Down);
-    EXPECT_TRUE(form.grdCenter()->hasFocus());
-    QTest::keyClick(form.grdCenter(), Qt::Key_Down);
-    QTest::keyClick(form.grdCenter(), Qt::Key_Return);
+    QTest::keyClick(&Search(form), Qt::Key_Down);
+    EXPECT_TRUE(Grid(form).hasFocus());
+    QTest::keyClick(&Grid(form), Qt::Key_Down);
+    QTest::keyClick(&Grid(form), Qt::Key_Return);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("11"));
     EXPECT_EQ(Remembered(QStringLiteral("KZP3")), QStringList{QStringLiteral("11@0")});
@@ -223,7 +279,7 @@ TEST(CodePicker, GroupingCodeFromTheTreeWhereAllowedIsNotRemembered)
     ASSERT_TRUE(SharedCodeScratch().ok());
     Picker p(QStringLiteral("KZP4"), true, QStringLiteral("2"));
     ASSERT_TRUE(p.prepared);
-    p.form->btnOKClick();
+    ClickOk(*p.form);
     EXPECT_EQ(p.form->result(), QDialog::Accepted);
     EXPECT_TRUE(p.form->GetSelection().Group);
     EXPECT_TRUE(Remembered(QStringLiteral("KZP4")).isEmpty());
@@ -253,7 +309,7 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
         ASSERT_TRUE(first.Prepare(QStringLiteral("D01"), QString(), false, QString(),
                                   QStringLiteral("001.002.001")));
         first.ShowTreePage(true);
-        first.btnOKClick();
+        ClickOk(first);
         ASSERT_EQ(first.result(), QDialog::Accepted);
     }
     TfrmCodeTree form;
@@ -270,9 +326,9 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
         std::function<void()> show;
     };
     const Page pages[] = {
-        {"frequent", [&] { form.contrlCenter()->setCurrentWidget(form.frequencePage()); }},
+        {"frequent", [&] { Pages(form).setCurrentIndex(PageIndex(form, QStringLiteral("常用代码"))); }},
         {"tree", [&] { form.ShowTreePage(true); }},
-        {"search", [&] { Type(form.edtSearch(), QStringLiteral("支部")); }},
+        {"search", [&] { Type(&Search(form), QStringLiteral("支部")); }},
         // As the exports open it: the tree alone, without the search bar.
         {"tree-only", [&] {
              form.ShowSearchBar(false);
@@ -283,14 +339,16 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
         SCOPED_TRACE(page.name);
         page.show();
         QApplication::processEvents();
-        for (QPushButton *button : {form.btnOK(), form.btnCancel()})
+        const QPushButton &ok = OkButton(form);
+        const QPushButton &cancel = FindControl<QPushButton>(form, "btnCancel");
+        for (const QPushButton *button : {&ok, &cancel})
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
-        EXPECT_FALSE(form.btnOK()->geometry().intersects(form.btnCancel()->geometry()));
-        EXPECT_FALSE(form.contrlCenter()->geometry().intersects(form.btnOK()->geometry()));
-        if (form.edtSearch()->isVisible()) {
-            EXPECT_FALSE(form.edtSearch()->geometry().intersects(form.contrlCenter()->geometry()));
+        EXPECT_FALSE(ok.geometry().intersects(cancel.geometry()));
+        EXPECT_FALSE(Pages(form).geometry().intersects(ok.geometry()));
+        if (Search(form).isVisible()) {
+            EXPECT_FALSE(Search(form).geometry().intersects(Pages(form).geometry()));
         }
-        QTabBar *tabs = form.contrlCenter()->tabBar();
+        QTabBar *tabs = Pages(form).tabBar();
         for (int i = 0; i < tabs->count(); ++i) {
             if (tabs->isTabVisible(i)) {
                 EXPECT_GE(tabs->tabRect(i).width(),
@@ -322,7 +380,7 @@ TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)
     ASSERT_TRUE(db.transaction());
     s.exec(QStringLiteral("ALTER TABLE CODE_FREQUENCE RENAME TO CODE_FREQUENCE_AWAY"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    p.form->btnOKClick();
+    ClickOk(*p.form);
     db.rollback();
 
     EXPECT_TRUE(MessageBox::lastText().contains(QStringLiteral("CODE_FREQUENCE")))

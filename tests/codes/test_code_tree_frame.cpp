@@ -1,16 +1,22 @@
 #include "tests/codes/CodePickerFixture.h"
 
 #include "codes/gui/TframeTree.h"
+#include "tests/support/FindControl.h"
 
 #include <QTreeWidget>
 
 namespace {
 
+QTreeWidget &Tree(const TframeTree &frame)
+{
+    return FindControl<QTreeWidget>(frame, "vTvTree");
+}
+
 QStringList TopTexts(const TframeTree &frame)
 {
     QStringList texts;
-    for (int i = 0; i < frame.vTvTree()->topLevelItemCount(); ++i)
-        texts << frame.vTvTree()->topLevelItem(i)->text(0);
+    for (int i = 0; i < Tree(frame).topLevelItemCount(); ++i)
+        texts << Tree(frame).topLevelItem(i)->text(0);
     return texts;
 }
 
@@ -33,7 +39,7 @@ TEST(CodeTreeFrame, OrganisationTreeShowsOwnCodePartsAndLocatesOnlyWhatItHolds)
     frame.BindCodeSet(QStringLiteral("D01"), QString());
 
     ASSERT_EQ(TopTexts(frame), QStringList{QStringLiteral("001:中共青石县委员会")});
-    QTreeWidgetItem *top = frame.vTvTree()->topLevelItem(0);
+    QTreeWidgetItem *top = Tree(frame).topLevelItem(0);
     EXPECT_TRUE(top->isExpanded()) << "a single top node starts open";
     ASSERT_GE(top->childCount(), 2);
     EXPECT_EQ(top->child(1)->text(0), QStringLiteral("002:中共青石县教育局总支部委员会"));
@@ -71,7 +77,7 @@ TEST(CodeTreeFrame, TextsImagesChecksAndReloads)
     frame.BindCodeSet(QStringLiteral("KZF1"), QString());
 
     EXPECT_EQ(TopTexts(frame), (QStringList{QStringLiteral("党员类别"), QStringLiteral("其他人员")}));
-    QTreeWidgetItem *group = frame.vTvTree()->topLevelItem(0);
+    QTreeWidgetItem *group = Tree(frame).topLevelItem(0);
     EXPECT_FALSE(group->isExpanded()) << "two top nodes start closed";
     // Grouping codes and chosen codes look different, and so do their selected forms.
     const qint64 groupKey = group->icon(0).pixmap(16).cacheKey();
@@ -99,7 +105,7 @@ TEST(CodeTreeFrame, TextsImagesChecksAndReloads)
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(TopTexts(frame), (QStringList{QStringLiteral("党员类别"), QStringLiteral("其他人员"),
                                             QStringLiteral("流动党员")}));
-    EXPECT_EQ(frame.vTvTree()->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Tree(frame).topLevelItem(2)->checkState(0), Qt::Unchecked);
 }
 
 TEST(CodeTreeFrame, DestroyedFrameIsNoLongerTold)

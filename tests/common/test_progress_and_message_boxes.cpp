@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,57 @@ TEST(MessageBoxPrompter, AsksWithTheRightButtonsAndAnswersFromTheHook)
     MessageBox::setNextAnswer(QMessageBox::Ok);
     prompter.ShowText(QStringLiteral("完成"));
     EXPECT_EQ(MessageBox::lastCaption(), QStringLiteral("Marrowfield系统工具"));
+}
+
+// Without an answer queued the box really shows: on top of other windows, with its caption, text,
+// icon, buttons and default, and it answers the button the user presses.
+TEST(MessageBox, ShowsItsBoxOnTopAndAnswersTheButtonPressed)
+{
+    MessageBox::clearNextAnswer();
+    const struct
+    {
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton pressed;
+    } cases[] = {
+        {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+        {QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Ok},
+        {QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.pressed));
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool onTop = false;
+        bool defaultAsAsked = false;
+        // Runs inside the box's own event loop, as the user would act on it.
+        QTimer::singleShot(0, [&] {
+            QMessageBox *box = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QMessageBox *>(window); candidate && candidate->isVisible())
+                    box = candidate;
+            }
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            defaultAsAsked = box->defaultButton() == box->button(c.defaultButton);
+            box->button(c.pressed)->click();
+        });
+        const QMessageBox::StandardButton answer =
+            MessageBox::show(nullptr, c.icon, QStringLiteral("提示"), QStringLiteral("继续吗？"), c.buttons,
+                             c.defaultButton);
+        EXPECT_EQ(answer, c.pressed);
+        EXPECT_EQ(title, QStringLiteral("提示"));
+        EXPECT_EQ(text, QStringLiteral("继续吗？"));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_TRUE(onTop);
+        EXPECT_TRUE(defaultAsAsked);
+        EXPECT_EQ(MessageBox::lastText(), QStringLiteral("继续吗？"));
+    }
 }

@@ -1,6 +1,7 @@
 #include "common/GbkText.h"
 #include "common/IniFile.h"
 #include "common/Scrambler.h"
+#include "tests/support/TestSeed.h"
 
 #include <QRandomGenerator>
 
@@ -20,11 +21,13 @@ TEST(GbkText, RoundTripsChineseAndMarksWhatGbkCannotHold)
 TEST(Scrambler, IsAnExactInverseForEveryByteString)
 {
     EXPECT_TRUE(ScrambleText({}).isEmpty());
-    auto *rng = QRandomGenerator::global();
+    const quint32 seed = TestSeed();
+    SCOPED_TRACE(testing::Message() << "MARROWFIELD_TEST_SEED=" << seed);
+    QRandomGenerator rng(seed);
     for (int length = 0; length < 300; ++length) {
         QByteArray plain(length, Qt::Uninitialized);
         for (char &c : plain)
-            c = static_cast<char>(rng->bounded(256));
+            c = static_cast<char>(rng.bounded(256));
         const QByteArray stored = ScrambleText(plain);
         ASSERT_EQ(stored.size(), plain.size());
         ASSERT_EQ(UnscrambleText(stored), plain);

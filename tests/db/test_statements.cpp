@@ -4,6 +4,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/db/test_statements_runner.h"
+#include "tests/support/CaseName.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -704,6 +705,25 @@ std::vector<StatementCase> allCases()
     return cases;
 }
 
+void PrintTo(const StatementCase &c, std::ostream *os)
+{
+    *os << c.area << ": " << c.sql.toStdString();
+}
+
+// The area of the case and its number among the cases of that area, counted from 1: the first
+// statement of the login is "Login_1".
+std::string StatementCaseName(const ::testing::TestParamInfo<StatementCase> &caseInfo)
+{
+    static const std::vector<StatementCase> cases = allCases();
+    const std::string area = caseInfo.param.area;
+    int number = 0;
+    for (size_t i = 0; i <= caseInfo.index && i < cases.size(); ++i) {
+        if (area == cases[i].area)
+            ++number;
+    }
+    return CaseName(area) + "_" + std::to_string(number);
+}
+
 class SystemStatement : public ::testing::TestWithParam<StatementCase>
 {
 };
@@ -747,9 +767,6 @@ TEST_P(SystemStatement, RunsUnchangedOnTheDemoDatabase)
     QSqlDatabase::removeDatabase(connection);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, SystemStatement, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<StatementCase> &caseInfo) {
-                             return std::string(caseInfo.param.area) + "_" + std::to_string(caseInfo.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Operations, SystemStatement, ::testing::ValuesIn(allCases()), StatementCaseName);
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/db/test_statements_runner.h"
+#include "tests/support/CaseName.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -64,6 +65,11 @@ const std::vector<DialectCase> &dialectCases()
     return cases;
 }
 
+void PrintTo(const DialectCase &c, std::ostream *os)
+{
+    *os << c.feature << ": " << c.sql;
+}
+
 class Dialect : public ::testing::TestWithParam<DialectCase>
 {
 };
@@ -84,7 +90,7 @@ TEST_P(Dialect, AnswersAsKingbaseDoes)
 
 INSTANTIATE_TEST_SUITE_P(Features, Dialect, ::testing::ValuesIn(dialectCases()),
                          [](const ::testing::TestParamInfo<DialectCase> &caseInfo) {
-                             return "Feature" + std::to_string(caseInfo.index);
+                             return CaseName(caseInfo.param.feature);
                          });
 
 // Copies of the database (the tests' scratch copies, a database restored from a dump) carry no

@@ -3,6 +3,7 @@
 
 #include "common/HintLabel.h"
 #include "common/MachineFunctions.h"
+#include "tests/support/FindControl.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 #include "common/Session.h"
 #include "common/uSystemInfo.h"
@@ -53,6 +54,22 @@ private:
     QStringList m_targets;
 };
 
+QLabel &Label(const TfrmPSMMain &window, const char *name)
+{
+    return FindControl<QLabel>(window, name);
+}
+
+// A click on a module picture, as the user makes it.
+void ClickModule(const TfrmPSMMain &window, const char *imageName)
+{
+    QTest::mouseClick(&Label(window, imageName), Qt::LeftButton);
+}
+
+QPushButton &Button(const TfrmPSMMain &window, const char *name)
+{
+    return FindControl<QPushButton>(window, name);
+}
+
 QStringList EveryTarget()
 {
     QStringList targets;
@@ -81,7 +98,8 @@ protected:
     {
         QStringList names;
         for (const TPSMCommand &command : PSMCommands()) {
-            const QPushButton *b = window.button(QString::fromLatin1(command.name));
+            // The items of the menu are actions, not buttons.
+            const auto *b = window.findChild<QPushButton *>(QString::fromLatin1(command.name));
             if (b && b->isVisible())
                 names << b->objectName();
         }
@@ -107,29 +125,29 @@ TEST_F(PSMMainWindow, OpensWithItsCaptionAndNothingSelected)
         EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 
+        const QLabel &hint = Label(window, "lblHint");
         EXPECT_FALSE(window.selection().Selected().has_value());
-        EXPECT_FALSE(window.img3->isVisible());
+        EXPECT_FALSE(Label(window, "img3").isVisible());
         EXPECT_TRUE(visibleButtons(window).isEmpty());
-        EXPECT_FALSE(window.lblHint->isVisible());
+        EXPECT_FALSE(hint.isVisible());
         // Centred across the window, below the module pictures (whose captions it would cover).
-        EXPECT_EQ(window.lblHint->geometry().center().x(), window.rect().center().x());
-        EXPECT_GT(window.lblHint->geometry().top(), window.img4->geometry().bottom());
-        EXPECT_EQ(window.lblHint->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        EXPECT_EQ(hint.geometry().center().x(), window.rect().center().x());
+        EXPECT_GT(hint.geometry().top(), Label(window, "img4").geometry().bottom());
+        EXPECT_EQ(hint.palette().color(QPalette::WindowText), QColor(Qt::blue));
 
         // Every module shows its picture from the program folder, none of them selected.
         for (const TPSMModuleInfo &info : PSMModules()) {
-            const QLabel *picture = window.modulePicture(info.module);
-            EXPECT_EQ(picture->objectName(), QLatin1String(info.imageName));
-            EXPECT_FALSE(picture->pixmap().isNull()) << info.normalPicture << " is missing in " << MARROWFIELD_BINARY_DIR;
+            EXPECT_FALSE(Label(window, info.imageName).pixmap().isNull())
+                << info.normalPicture << " is missing in " << MARROWFIELD_BINARY_DIR;
         }
 
         // Long operations find the window's hint label, and its text shows there.
         ASSERT_NE(HintLabel(), nullptr);
         HintLabel()->ShowHint(QStringLiteral("正在进行快速信息整理..."));
-        EXPECT_TRUE(window.lblHint->isVisible());
-        EXPECT_EQ(window.lblHint->text(), QStringLiteral("正在进行快速信息整理..."));
+        EXPECT_TRUE(hint.isVisible());
+        EXPECT_EQ(hint.text(), QStringLiteral("正在进行快速信息整理..."));
         HintLabel()->ClearHint();
-        EXPECT_FALSE(window.lblHint->isVisible());
+        EXPECT_FALSE(hint.isVisible());
     }
     EXPECT_EQ(HintLabel(), nullptr);
 }
@@ -140,11 +158,11 @@ TEST_F(PSMMainWindow, WithoutItsPicturesEachModuleStillShowsItsCaption)
     Session().AppPath = emptyInstallation.path() + QLatin1Char('/');
     TfrmPSMMain window(user, &prompter);
     window.show();
-    window.Image15Click();
+    ClickModule(window, "Image15");
     for (const TPSMModuleInfo &info : PSMModules()) {
-        const QLabel *picture = window.modulePicture(info.module);
-        EXPECT_EQ(picture->text(), QString::fromUtf8(info.caption));
-        EXPECT_TRUE(picture->pixmap().isNull());
+        const QLabel &picture = Label(window, info.imageName);
+        EXPECT_EQ(picture.text(), QString::fromUtf8(info.caption));
+        EXPECT_TRUE(picture.pixmap().isNull());
     }
     EXPECT_TRUE(window.selection().IsSelected(TPSMModule::SystemMaintenance));
 }
@@ -155,20 +173,20 @@ TEST_F(PSMMainWindow, AnOrdinaryUserIsRefusedTheAdministratorsModules)
     user.UserLog = QStringLiteral("zhangsan");
     TfrmPSMMain window(user, &prompter);
     window.show();
-    QTest::mouseClick(window.Image12, Qt::LeftButton);
+    ClickModule(window, "Image12");
     const QStringList userButtons{QStringLiteral("btnUserManage"), QStringLiteral("btnModifyPassword"),
                                   QStringLiteral("btnRoleUser")};
     ASSERT_EQ(visibleButtons(window), userButtons);
-    const QRect strip = window.img3->geometry();
+    const QRect strip = Label(window, "img3").geometry();
 
-    for (QLabel *picture : {window.img4, window.Image15}) {
+    for (const char *picture : {"img4", "Image15"}) {
         const int loads = window.pictureLoadCount();
-        QTest::mouseClick(picture, Qt::LeftButton);
+        ClickModule(window, picture);
         EXPECT_EQ(prompter.texts().value(0), QStringLiteral("当前模块只有管理员可以进行维护"));
         EXPECT_EQ(prompter.last().caption, QStringLiteral("提示"));
         prompter.clear();
         EXPECT_EQ(visibleButtons(window), userButtons);
-        EXPECT_EQ(window.img3->geometry(), strip);
+        EXPECT_EQ(Label(window, "img3").geometry(), strip);
         EXPECT_EQ(window.pictureLoadCount(), loads);
         EXPECT_TRUE(window.selection().IsSelected(TPSMModule::UserManagement));
     }
@@ -181,13 +199,12 @@ TEST_F(PSMMainWindow, ClickingTheSelectedModuleAgainReloadsNothing)
     const int atStart = window.pictureLoadCount();
     EXPECT_EQ(atStart, 4); // every module's normal picture
 
-    QTest::mouseClick(window.Image14, Qt::LeftButton);
+    ClickModule(window, "Image14");
     EXPECT_EQ(window.pictureLoadCount(), atStart + 1);
-    QTest::mouseClick(window.Image14, Qt::LeftButton);
-    window.Image14Click();
+    ClickModule(window, "Image14");
     EXPECT_EQ(window.pictureLoadCount(), atStart + 1);
 
-    QTest::mouseClick(window.img4, Qt::LeftButton); // the new one selected, the old one normal
+    ClickModule(window, "img4"); // the new one selected, the old one normal
     EXPECT_EQ(window.pictureLoadCount(), atStart + 3);
     EXPECT_TRUE(prompter.isEmpty());
 }
@@ -211,15 +228,15 @@ TEST_F(PSMMainWindow, ServerCommandsOpenOnlyOnTheServerMachine)
         TfrmPSMMain window(user, &prompter);
         window.show();
 
-        window.img4Click();
-        QTest::mouseClick(window.button(QStringLiteral("btnDBBackup")), Qt::LeftButton);
-        QTest::mouseClick(window.button(QStringLiteral("btnDBResume")), Qt::LeftButton);
-        window.Image14Click();
-        QTest::mouseClick(window.button(QStringLiteral("btnReceiveAshgrove")), Qt::LeftButton);
-        window.Image15Click();
-        ASSERT_TRUE(window.button(QStringLiteral("btnInfoSet"))->isVisible());
+        ClickModule(window, "img4");
+        QTest::mouseClick(&Button(window, "btnDBBackup"), Qt::LeftButton);
+        QTest::mouseClick(&Button(window, "btnDBResume"), Qt::LeftButton);
+        ClickModule(window, "Image14");
+        QTest::mouseClick(&Button(window, "btnReceiveAshgrove"), Qt::LeftButton);
+        ClickModule(window, "Image15");
+        ASSERT_TRUE(Button(window, "btnInfoSet").isVisible());
         for (const char *item : {"mniCodeOpen", "mniOpenStructure", "mniSendArchitect", "mniImportArchitect"})
-            window.menuItem(QString::fromLatin1(item))->trigger();
+            FindControl<QAction>(window, item).trigger();
 
         QStringList expected{QStringLiteral("TfrmImport/6"), QStringLiteral("TfrmCodeOpen/"),
                              QStringLiteral("TfrmOpenStructure/"), QStringLiteral("TfrmSendArchitect/"),
@@ -243,20 +260,20 @@ TEST_F(PSMMainWindow, OnlyCommandsWhoseWindowExistsAreShown)
     TfrmPSMMain window(user, &prompter);
     window.show();
 
-    window.img4Click();
+    ClickModule(window, "img4");
     EXPECT_EQ(visibleButtons(window), (QStringList{QStringLiteral("btnDBBackup"), QStringLiteral("btnInfoTidy")}));
-    EXPECT_TRUE(window.img3->isVisible());
+    EXPECT_TRUE(Label(window, "img3").isVisible());
     // The strip lies under the clicked picture and inside the window, the buttons on it.
-    const QRect strip = window.img3->geometry();
-    EXPECT_GT(strip.top(), window.img4->geometry().bottom());
+    const QRect strip = Label(window, "img3").geometry();
+    EXPECT_GT(strip.top(), Label(window, "img4").geometry().bottom());
     EXPECT_TRUE(window.rect().contains(strip));
     for (const QString &name : visibleButtons(window))
-        EXPECT_TRUE(strip.contains(window.button(name)->geometry())) << name.toStdString();
+        EXPECT_TRUE(strip.contains(Button(window, qPrintable(name)).geometry())) << name.toStdString();
 
     // A module none of whose windows exist shows no empty strip.
-    window.Image12Click();
+    ClickModule(window, "Image12");
     EXPECT_TRUE(visibleButtons(window).isEmpty());
-    EXPECT_FALSE(window.img3->isVisible());
+    EXPECT_FALSE(Label(window, "img3").isVisible());
 }
 
 // Not a check: with MARROWFIELD_SHELL_SCREENSHOTS set to a folder, the window is photographed
@@ -273,17 +290,18 @@ TEST_F(PSMMainWindow, Screenshots)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grab().save(QDir(folder).filePath(QStringLiteral("none.png")));
     for (const TPSMModuleInfo &info : PSMModules()) {
-        window.ModuleClick(info.module);
+        ClickModule(window, info.imageName);
         QCoreApplication::processEvents();
         window.grab().save(QDir(folder).filePath(QString::fromLatin1(info.imageName) + QStringLiteral(".png")));
     }
-    window.Image15Click();
-    const QPushButton *infoSet = window.button(QStringLiteral("btnInfoSet"));
-    window.pmInfoSet->popup(infoSet->mapToGlobal(QPoint(0, infoSet->height())));
+    ClickModule(window, "Image15");
+    const QPushButton *infoSet = &Button(window, "btnInfoSet");
+    QMenu &menu = FindControl<QMenu>(window, "pmInfoSet");
+    menu.popup(infoSet->mapToGlobal(QPoint(0, infoSet->height())));
     QCoreApplication::processEvents();
-    window.pmInfoSet->grab().save(QDir(folder).filePath(QStringLiteral("menu.png")));
-    window.pmInfoSet->close();
-    window.lblHint->setText(QStringLiteral("正在进行快速信息整理....."));
-    window.lblHint->show();
+    menu.grab().save(QDir(folder).filePath(QStringLiteral("menu.png")));
+    menu.close();
+    Label(window, "lblHint").setText(QStringLiteral("正在进行快速信息整理....."));
+    Label(window, "lblHint").show();
     window.grab().save(QDir(folder).filePath(QStringLiteral("hint.png")));
 }

@@ -160,6 +160,11 @@ struct FailureCase
     int exitCode;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class QzvFailureTest : public QzvTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -4,6 +4,7 @@
 
 #include "common/gui/MessageBox.h"
 #include "common/gui/MessageBoxPrompter.h"
+#include "tests/support/FindControl.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -46,6 +47,11 @@ protected:
         return *m_window;
     }
 
+    QLineEdit &UserName() const { return FindControl<QLineEdit>(*m_window, "LEdtUserID"); }
+    QLineEdit &Password() const { return FindControl<QLineEdit>(*m_window, "LEdtPass"); }
+    QPushButton &LoginButton() const { return FindControl<QPushButton>(*m_window, "btnLogin"); }
+    QPushButton &CancelButton() const { return FindControl<QPushButton>(*m_window, "btnCancel"); }
+
     TSystemInfo m_info;
     MessageBoxPrompter m_prompter;
     QSqlDatabase m_db;
@@ -61,11 +67,11 @@ TEST_F(LoginWindowTest, FaceAndFirstValues)
     TfrmLogin &window = ShowWindow();
     EXPECT_EQ(window.size(), QSize(617, 475));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(window.LEdtUserID->text(), QStringLiteral("admin"));
-    EXPECT_EQ(window.LEdtPass->echoMode(), QLineEdit::Password);
-    window.LEdtPass->setText(QStringLiteral("secret"));
-    EXPECT_EQ(window.LEdtPass->displayText(), QStringLiteral("******"));
-    EXPECT_EQ(window.Tag, 0);
+    EXPECT_EQ(UserName().text(), QStringLiteral("admin"));
+    EXPECT_EQ(Password().echoMode(), QLineEdit::Password);
+    Password().setText(QStringLiteral("secret"));
+    EXPECT_EQ(Password().displayText(), QStringLiteral("******"));
+    EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(m_info.VersionType, vtNetWorkClient); // the show event's rule
     // Every control lies wholly inside the face and none covers another.
     const QList<QWidget *> controls = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -89,17 +95,16 @@ TEST_F(LoginWindowTest, EnterMovesOnInTheNameAndLogsInFromThePassword)
 {
     REQUIRE_TEST_DATABASE();
     TfrmLogin &window = ShowWindow();
-    window.LEdtUserID->setFocus();
-    window.LEdtUserID->setText(QStringLiteral("ZhangSan"));
-    QTest::keyClick(window.LEdtUserID, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), window.LEdtPass);
+    UserName().setFocus();
+    UserName().setText(QStringLiteral("ZhangSan"));
+    QTest::keyClick(&UserName(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), &Password());
     EXPECT_TRUE(window.isVisible()); // Enter in the name is no login
 
-    QTest::keyClicks(window.LEdtPass, QStringLiteral("123456"));
-    QTest::keyClick(window.LEdtPass, Qt::Key_Enter);
-    EXPECT_EQ(window.Tag, 1);
-    EXPECT_FALSE(window.isVisible());
+    QTest::keyClicks(&Password(), QStringLiteral("123456"));
+    QTest::keyClick(&Password(), Qt::Key_Enter);
     EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(m_info.User.UserLog, QStringLiteral("zhangsan"));
     EXPECT_EQ(m_info.User.LoginPassword, QStringLiteral("123456"));
     EXPECT_EQ(Session().LoginOrgCode, QStringLiteral("001.002"));
@@ -109,20 +114,20 @@ TEST_F(LoginWindowTest, ARefusedLoginSaysSoAndKeepsTheWindowOpen)
 {
     REQUIRE_TEST_DATABASE();
     TfrmLogin &window = ShowWindow();
-    window.LEdtPass->setText(QStringLiteral("wrong"));
+    Password().setText(QStringLiteral("wrong"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    window.btnLogin->click();
+    LoginButton().click();
     EXPECT_EQ(MessageBox::lastText(), QStringLiteral("用户名或密码不正确"));
     EXPECT_EQ(MessageBox::lastCaption(), QStringLiteral("提示"));
     EXPECT_EQ(MessageBox::lastIcon(), QMessageBox::Information);
-    EXPECT_EQ(window.Tag, 0);
+    EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor is gone
 
     // The second try in the same window succeeds.
-    window.LEdtPass->setText(QStringLiteral("admin"));
-    window.btnLogin->click();
-    EXPECT_EQ(window.Tag, 1);
+    Password().setText(QStringLiteral("admin"));
+    LoginButton().click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -130,10 +135,41 @@ TEST_F(LoginWindowTest, CancelEndsWithoutALogin)
 {
     REQUIRE_TEST_DATABASE();
     TfrmLogin &window = ShowWindow();
-    window.LEdtPass->setText(QStringLiteral("admin"));
-    window.btnCancel->click();
-    EXPECT_EQ(window.Tag, 0);
-    EXPECT_FALSE(window.isVisible());
+    Password().setText(QStringLiteral("admin"));
+    CancelButton().click();
     EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(Session().LoginUserId.isEmpty());
+}
+
+// The start-up's way with the two command-line parameters: the window is never shown, and its
+// result says whether the user is in.
+TEST_F(LoginWindowTest, SilentLoginAnswersThroughTheResult)
+{
+    REQUIRE_TEST_DATABASE();
+    const struct
+    {
+        const char *userId;
+        const char *password;
+        bool loggedIn;
+    } cases[] = {
+        {"ADMIN", "admin", true},
+        {"admin", "admin ", false}, // typed as given: the blank counts
+        {"nobody", "admin", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.userId);
+        m_window = std::make_unique<TfrmLogin>(m_db, m_info.User, m_prompter);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        EXPECT_EQ(m_window->LoginSilently(QString::fromLatin1(c.userId), QString::fromLatin1(c.password)),
+                  c.loggedIn);
+        EXPECT_EQ(m_window->result(), c.loggedIn ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_FALSE(m_window->isVisible());
+        if (c.loggedIn) {
+            EXPECT_EQ(m_info.User.UserLog, QStringLiteral("admin"));
+        } else {
+            EXPECT_EQ(MessageBox::lastText(), QStringLiteral("用户名或密码不正确"));
+        }
+        MessageBox::clearNextAnswer();
+    }
 }

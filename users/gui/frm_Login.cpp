@@ -138,14 +138,20 @@ void TfrmLogin::btnLoginClick()
     QApplication::restoreOverrideCursor();
     if (!accepted)
         return; // the login has said why; another try is up to the user
-    Tag = 1;
     accept();
 }
 
 void TfrmLogin::btnCancelClick()
 {
-    Tag = 0;
     reject();
+}
+
+bool TfrmLogin::LoginSilently(const QString &userId, const QString &password)
+{
+    LEdtUserID->setText(userId);
+    LEdtPass->setText(password);
+    btnLoginClick();
+    return result() == QDialog::Accepted;
 }
 
 void TfrmLogin::FormShow()

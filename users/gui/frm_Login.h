@@ -13,11 +13,10 @@ class QPushButton;
 
 // The login window of the system tools: a borderless, centred window whose face is painted
 // here, with the user name (pre-filled "admin"), the password (shown as '*') and two buttons.
-// Tag tells the start-up the outcome: 1 logged in, 0 not. Checking the user is the logic's
-// (TUserLogin); the window only collects the two texts and shows the busy cursor.
-//
-// The start-up may also fill both fields and call btnLoginClick() without ever showing the
-// window, as it does for the two command-line parameters.
+// result() tells the start-up the outcome: Accepted logged in, Rejected not. Checking the user
+// is the logic's (TUserLogin); the window only collects the two texts and shows the busy cursor.
+// The controls are the window's own; tests find them by object name (LEdtUserID, LEdtPass,
+// btnLogin, btnCancel).
 class TfrmLogin : public QDialog
 {
     Q_OBJECT
@@ -27,14 +26,10 @@ public:
     TfrmLogin(const QSqlDatabase &connection, TUser &user, IPrompter &prompter,
               QWidget *owner = nullptr);
 
-    QLineEdit *LEdtUserID = nullptr;
-    QLineEdit *LEdtPass = nullptr;
-    QPushButton *btnLogin = nullptr;
-    QPushButton *btnCancel = nullptr;
-    int Tag = 0;
-
-    void btnLoginClick();
-    void btnCancelClick();
+    // The start-up's way for the two command-line parameters: both fields filled and the login
+    // run as a click on btnLogin would, without the window ever being shown. True when logged
+    // in (result() is then Accepted).
+    bool LoginSilently(const QString &userId, const QString &password);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,12 +40,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void btnLoginClick();
+    void btnCancelClick();
     void FormShow();
     void centreOnScreen();
 
     QSqlDatabase m_connection;
     TUser &m_user;
     IPrompter &m_prompter;
+    QLineEdit *LEdtUserID = nullptr;
+    QLineEdit *LEdtPass = nullptr;
+    QPushButton *btnLogin = nullptr;
+    QPushButton *btnCancel = nullptr;
     QLabel *m_lblUserID = nullptr;
     QLabel *m_lblPass = nullptr;
     QPoint m_dragOffset;

@@ -3,6 +3,7 @@
 #include "tests/packages/archive/ArchiveTestSupport.h"
 
 #include "packages/format/archive/FileCompress.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QTemporaryDir>
@@ -102,12 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"stream name", [] { return archive(sound() + entry("a.txt:stream", "x")); }},
         DamageCase{"folder only", [] { return archive(sound() + entry("dir\\", "x")); }},
         DamageCase{"current folder", [] { return archive(sound() + entry(".", "x")); }}),
-    [](const ::testing::TestParamInfo<DamageCase> &testCase) {
-        std::string name;
-        for (const char *c = testCase.param.name; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<DamageCase> &testCase) { return CaseName(testCase.param.name); });
 
 TEST(ArchiveDamage, MissingArchiveIsReportedAsDamaged)
 {

@@ -4,6 +4,7 @@
 
 #include "packages/format/archive/FileCompress.h"
 #include "common/IniFile.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/doubles/RecordingProgressSink.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 #include "common/Scrambler.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace ArchiveTest;
 
@@ -118,6 +121,11 @@ struct LevelCase
     char zlibFlags; // the second byte of the zlib header tells the level class
 };
 
+void PrintTo(const LevelCase &c, std::ostream *os)
+{
+    *os << "level " << c.level;
+}
+
 class ArchiveLevelTest : public ArchiveFormatTest, public ::testing::WithParamInterface<LevelCase>
 {
 };
@@ -144,15 +152,24 @@ TEST_P(ArchiveLevelTest, LevelChoosesTheZlibLevelAndUnpacks)
 INSTANTIATE_TEST_SUITE_P(Levels, ArchiveLevelTest,
                          ::testing::Values(LevelCase{1, '\x01'}, LevelCase{2, '\x01'},
                                            LevelCase{3, '\x9c'}, LevelCase{4, '\xda'},
-                                           LevelCase{0, '\x01'}, LevelCase{7, '\x01'}));
+                                           LevelCase{0, '\x01'}, LevelCase{7, '\x01'}),
+                         [](const ::testing::TestParamInfo<LevelCase> &testCase) {
+                             return "level" + std::to_string(testCase.param.level);
+                         });
 
 struct PasswordCase
 {
+    const char *name;
     const char *packedWith;
     bool isEncrypt;
     const char *unpackedWith;
     bool unpacks;
 };
+
+void PrintTo(const PasswordCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ArchivePasswordTest : public ArchiveFormatTest,
                             public ::testing::WithParamInterface<PasswordCase>
@@ -181,15 +198,16 @@ TEST_P(ArchivePasswordTest, PasswordDecidesWithoutAMessage)
 #define LONG32 "0123456789abcdefghijklmnopqrstuv"
 INSTANTIATE_TEST_SUITE_P(
     Passwords, ArchivePasswordTest,
-    ::testing::Values(PasswordCase{"secret", true, "secret", true},
-                      PasswordCase{"secret", true, "  secret\t ", true},
-                      PasswordCase{"secret", true, "Secret", false},
-                      PasswordCase{"secret", true, "", false},
-                      PasswordCase{"口令", true, "口令", true},
-                      PasswordCase{LONG32 "wxyz0123", true, LONG32, true},
-                      PasswordCase{LONG32 "wxyz0123", true, LONG32 "other", true},
-                      PasswordCase{LONG32, true, "0123456789", false},
-                      PasswordCase{"secret", false, "anything", true}));
+    ::testing::Values(PasswordCase{"the same", "secret", true, "secret", true},
+                      PasswordCase{"blanks around it", "secret", true, "  secret\t ", true},
+                      PasswordCase{"other letter case", "secret", true, "Secret", false},
+                      PasswordCase{"none given", "secret", true, "", false},
+                      PasswordCase{"Chinese", "口令", true, "口令", true},
+                      PasswordCase{"long, its first 32", LONG32 "wxyz0123", true, LONG32, true},
+                      PasswordCase{"long, other tail", LONG32 "wxyz0123", true, LONG32 "other", true},
+                      PasswordCase{"a shorter start", LONG32, true, "0123456789", false},
+                      PasswordCase{"not encrypted", "secret", false, "anything", true}),
+    [](const ::testing::TestParamInfo<PasswordCase> &testCase) { return CaseName(testCase.param.name); });
 
 TEST_F(ArchiveFormatTest, LongPasswordIsStoredByItsFirst32Characters)
 {

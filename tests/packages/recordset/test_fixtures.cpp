@@ -1,6 +1,7 @@
 // Every record-set file in the fixtures was written by ADO itself; each must load with the
 // right columns, rows and values, pending changes applied.
 #include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "tests/support/CaseName.h"
 
 #include <QDir>
 
@@ -177,17 +178,8 @@ TEST_P(AdoFixture, LoadsColumnsRowsAndValues)
     }
 }
 
-std::string caseName(const testing::TestParamInfo<FixtureCase> &info)
-{
-    std::string name = info.param.file;
-    for (char &ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryFile, AdoFixture, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryFile, AdoFixture, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<FixtureCase> &caseInfo) { return CaseName(caseInfo.param.file); });
 
 TEST(AdoFixtures, EveryFileOfTheCorpusIsInTheTable)
 {
