@@ -9,12 +9,6 @@
 
 #include <QSqlDatabase>
 
-namespace {
-
-}
-
-} // namespace
-
 TOpenCodeTree::TOpenCodeTree(const QString &connectionName, LoginSource login, QObject *parent)
     : QObject(parent)
     , m_connectionName(connectionName)
