@@ -247,6 +247,7 @@ TEST(CodeTree, HostileStoredFiltersChangeNothingWhateverTheyHide)
                                 "'CREATE TABLE HACKED (X INT)', true, false, '')) x)", false},
     };
     const QString before = counts();
+    const int organisations = s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt();
     for (const auto &c : cases) {
         const QString demand = QString::fromUtf8(c.demand);
         SCOPED_TRACE(c.demand);
@@ -268,7 +269,7 @@ TEST(CodeTree, HostileStoredFiltersChangeNothingWhateverTheyHide)
         EXPECT_EQ(counts(), stored);
     }
     EXPECT_NE(before, counts()); // the demands themselves were stored
-    EXPECT_TRUE(counts().startsWith(QStringLiteral("9/"))) << counts().toStdString();
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), organisations);
 
     // Inside a transaction of the caller the fragment runs, and what it did is undone when the
     // load ends; the caller's own work stays.
@@ -276,7 +277,7 @@ TEST(CodeTree, HostileStoredFiltersChangeNothingWhateverTheyHide)
     ASSERT_TRUE(db.transaction());
     s.exec(QStringLiteral("UPDATE D01 SET D0101 = 'kept' WHERE D0107 = '001'"));
     s.tree().GetCodeItem(QStringLiteral("KZ27"), QStringLiteral("procedure in a subquery"), TOpenCodeTree::kRefreshAll);
-    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 9);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), organisations);
     EXPECT_EQ(s.scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'")).toString(), QStringLiteral("kept"));
     ASSERT_TRUE(db.commit());
     EXPECT_EQ(s.scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'")).toString(), QStringLiteral("kept"));
