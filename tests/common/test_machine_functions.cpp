@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern char **environ;
 
 TEST(GetLocalIP, AnswersTheLastIPv4AddressOrNothing)
@@ -36,17 +38,17 @@ TEST(CommandLine, SplitsAsWindowsProgramsDo)
     } cases[] = {
         {"", {}},
         {"   ", {}},
-        {"  p   a  ", {"p", "a"}},
-        {"p \"abc\" d e", {"p", "abc", "d", "e"}},
-        {"p a\\\\\\b d\"e f\"g h", {"p", "a\\\\\\b", "de fg", "h"}},
-        {"p a\\\\\\\"b c d", {"p", "a\\\"b", "c", "d"}},
-        {"p a\\\\\\\\\"b c\" d e", {"p", "a\\\\b c", "d", "e"}},
-        {"p a\"b\"\" c d", {"p", "ab\" c d"}},
-        {"p \"\" x", {"p", "", "x"}},
-        {"p a;b|c $(x) `y`", {"p", "a;b|c", "$(x)", "`y`"}},
-        {"\"/opt/my tools\\x.exe\" -a", {"/opt/my tools\\x.exe", "-a"}},
-        {"pro\"gram name\"x y", {"program namex", "y"}},
-        {"p\ta\tb", {"p", "a", "b"}},
+        {"  p   a  ", {u"p"_s, u"a"_s}},
+        {"p \"abc\" d e", {u"p"_s, u"abc"_s, u"d"_s, u"e"_s}},
+        {"p a\\\\\\b d\"e f\"g h", {u"p"_s, u"a\\\\\\b"_s, u"de fg"_s, u"h"_s}},
+        {"p a\\\\\\\"b c d", {u"p"_s, u"a\\\"b"_s, u"c"_s, u"d"_s}},
+        {"p a\\\\\\\\\"b c\" d e", {u"p"_s, u"a\\\\b c"_s, u"d"_s, u"e"_s}},
+        {"p a\"b\"\" c d", {u"p"_s, u"ab\" c d"_s}},
+        {"p \"\" x", {u"p"_s, u""_s, u"x"_s}},
+        {"p a;b|c $(x) `y`", {u"p"_s, u"a;b|c"_s, u"$(x)"_s, u"`y`"_s}},
+        {"\"/opt/my tools\\x.exe\" -a", {u"/opt/my tools\\x.exe"_s, u"-a"_s}},
+        {"pro\"gram name\"x y", {u"program namex"_s, u"y"_s}},
+        {"p\ta\tb", {u"p"_s, u"a"_s, u"b"_s}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SplitCommandLine(QString::fromLatin1(c.line)), c.words) << c.line;

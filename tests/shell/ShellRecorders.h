@@ -14,7 +14,7 @@ class RecordingFace final : public IPSMFace
 public:
     void LoadModulePicture(TPSMModule module, const char *pictureName) override
     {
-        loads << QStringLiteral("%1=%2").arg(PSMModuleInfo(module).imageName, QString::fromUtf8(pictureName));
+        loads << QStringLiteral("%1=%2").arg(QLatin1String(PSMModuleInfo(module).imageName), QString::fromUtf8(pictureName));
     }
     void ShowModuleButtons(TPSMModule module) override { shownRows << module; }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kProgram = QStringLiteral(QZV_PROGRAM);
@@ -191,20 +193,20 @@ TEST_P(QzvFailureTest, ExitsNonZeroAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, QzvFailureTest,
     ::testing::Values(
-        FailureCase{"wrong_password", {"e", "-o+", "-ep", "-hpWRONG", "%A", "%D"}, "", 11},
-        FailureCase{"wrong_password_silent", {"e", "-o+", "-ep", "-hpWRONG", "-inul", "%A", "%D"}, "", 11},
-        FailureCase{"no_password", {"e", "-o+", "-ep", "%A", "%D"}, "", 11},
-        FailureCase{"password_from_environment_wrong", {"e", "-hp", "%A", "%D"}, "WRONG", 11},
-        FailureCase{"bare_hp_without_environment", {"e", "-hp", "%A", "%D"}, "", 7},
-        FailureCase{"missing_archive", {"e", "-hpPW", "%A.none", "%D"}, "", 6},
-        FailureCase{"not_an_archive", {"e", "-hpPW", "%F", "%D"}, "", 2},
-        FailureCase{"unexpected_switch", {"e", "-hpPW", "-r", "%A", "%D"}, "", 7},
-        FailureCase{"unexpected_switch_silent", {"a", "-hpPW", "-m5", "-inul", "%A", "%F"}, "", 7},
-        FailureCase{"delete_switch_when_extracting", {"e", "-df", "-hpPW", "%A", "%D"}, "", 7},
-        FailureCase{"unknown_command", {"x", "-hpPW", "%A", "%D"}, "", 7},
-        FailureCase{"one_name_only", {"e", "-hpPW", "%A"}, "", 7},
-        FailureCase{"three_names", {"a", "-hpPW", "%A", "%F", "%F"}, "", 7},
-        FailureCase{"nothing_matched", {"a", "-df", "-hpPW", "%A", "%D/*.xml"}, "", 10}),
+        FailureCase{"wrong_password", {u"e"_s, u"-o+"_s, u"-ep"_s, u"-hpWRONG"_s, u"%A"_s, u"%D"_s}, "", 11},
+        FailureCase{"wrong_password_silent", {u"e"_s, u"-o+"_s, u"-ep"_s, u"-hpWRONG"_s, u"-inul"_s, u"%A"_s, u"%D"_s}, "", 11},
+        FailureCase{"no_password", {u"e"_s, u"-o+"_s, u"-ep"_s, u"%A"_s, u"%D"_s}, "", 11},
+        FailureCase{"password_from_environment_wrong", {u"e"_s, u"-hp"_s, u"%A"_s, u"%D"_s}, "WRONG", 11},
+        FailureCase{"bare_hp_without_environment", {u"e"_s, u"-hp"_s, u"%A"_s, u"%D"_s}, "", 7},
+        FailureCase{"missing_archive", {u"e"_s, u"-hpPW"_s, u"%A.none"_s, u"%D"_s}, "", 6},
+        FailureCase{"not_an_archive", {u"e"_s, u"-hpPW"_s, u"%F"_s, u"%D"_s}, "", 2},
+        FailureCase{"unexpected_switch", {u"e"_s, u"-hpPW"_s, u"-r"_s, u"%A"_s, u"%D"_s}, "", 7},
+        FailureCase{"unexpected_switch_silent", {u"a"_s, u"-hpPW"_s, u"-m5"_s, u"-inul"_s, u"%A"_s, u"%F"_s}, "", 7},
+        FailureCase{"delete_switch_when_extracting", {u"e"_s, u"-df"_s, u"-hpPW"_s, u"%A"_s, u"%D"_s}, "", 7},
+        FailureCase{"unknown_command", {u"x"_s, u"-hpPW"_s, u"%A"_s, u"%D"_s}, "", 7},
+        FailureCase{"one_name_only", {u"e"_s, u"-hpPW"_s, u"%A"_s}, "", 7},
+        FailureCase{"three_names", {u"a"_s, u"-hpPW"_s, u"%A"_s, u"%F"_s, u"%F"_s}, "", 7},
+        FailureCase{"nothing_matched", {u"a"_s, u"-df"_s, u"-hpPW"_s, u"%A"_s, u"%D/*.xml"_s}, "", 10}),
     [](const ::testing::TestParamInfo<FailureCase> &testCase) { return std::string(testCase.param.name); });
 
 // A ZIP made by someone else, with names that try to leave the folder and a link.

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct Outcome
@@ -105,13 +107,13 @@ TEST(LedgerhallLogin, LogsInFromTheCommandLineOrEndsWithTheMessage)
         int exitCode;
         bool refusedMessage;
     } cases[] = {
-        {{"admin", "admin"}, 0, false},
-        {{"ADMIN", "admin"}, 0, false},
-        {{"admin", "wrong"}, 1, true},
-        {{"zhangsan"}, 1, true},          // one argument: the password is empty
-        {{"blank"}, 0, false},            // ... which is this user's password
-        {{"spacey", "pw "}, 0, false},    // the password as typed, blank included
-        {{"spacey", "pw"}, 1, true},
+        {{u"admin"_s, u"admin"_s}, 0, false},
+        {{u"ADMIN"_s, u"admin"_s}, 0, false},
+        {{u"admin"_s, u"wrong"_s}, 1, true},
+        {{u"zhangsan"_s}, 1, true},          // one argument: the password is empty
+        {{u"blank"_s}, 0, false},            // ... which is this user's password
+        {{u"spacey"_s, u"pw "_s}, 0, false},    // the password as typed, blank included
+        {{u"spacey"_s, u"pw"_s}, 1, true},
     };
     for (const auto &c : cases) {
         const Outcome o = installation.run(c.arguments);
@@ -147,17 +149,17 @@ TEST(LedgerhallCli, LogsInAsTheSystemToolsDoWithoutAPasswordOnTheCommandLine)
         QStringList out;
         QString err;
     } cases[] = {
-        {"administrator", {"--user", "ADMIN", "whoami"}, "admin", {}, 0,
-         {"LoginUserId=admin", "LoginOrgCode=001", "LoginOrgName=中共青石县委员会", "administrator=yes",
-          "serverMachine=yes"}, {}},
-        {"ordinary user from the input", {"--user", "zhangsan", "whoami"}, nullptr, "123456\n", 0,
-         {"LoginUserId=zhangsan", "LoginOrgCode=001.002", "LoginParentOrg=001", "administrator=no"}, {}},
-        {"wrong password", {"--user", "admin", "whoami"}, "Wrong-4711", {}, 1, {}, "提示: 用户名或密码不正确"},
-        {"empty password", {"--user", "admin", "whoami"}, "", {}, 1, {}, "提示: 用户名或密码不正确"},
-        {"no login", {"whoami"}, "admin", {}, 2, {}, "needs a login"},
-        {"option without value", {"--user"}, "admin", {}, 2, {}, "--user needs a value"},
-        {"check-connection stays login-free", {"--user", "admin", "check-connection"}, "admin", {}, 2,
-         {}, "takes no login"},
+        {"administrator", {u"--user"_s, u"ADMIN"_s, u"whoami"_s}, "admin", {}, 0,
+         {u"LoginUserId=admin"_s, u"LoginOrgCode=001"_s, u"LoginOrgName=中共青石县委员会"_s, u"administrator=yes"_s,
+          u"serverMachine=yes"_s}, {}},
+        {"ordinary user from the input", {u"--user"_s, u"zhangsan"_s, u"whoami"_s}, nullptr, "123456\n", 0,
+         {u"LoginUserId=zhangsan"_s, u"LoginOrgCode=001.002"_s, u"LoginParentOrg=001"_s, u"administrator=no"_s}, {}},
+        {"wrong password", {u"--user"_s, u"admin"_s, u"whoami"_s}, "Wrong-4711", {}, 1, {}, u"提示: 用户名或密码不正确"_s},
+        {"empty password", {u"--user"_s, u"admin"_s, u"whoami"_s}, "", {}, 1, {}, u"提示: 用户名或密码不正确"_s},
+        {"no login", {u"whoami"_s}, "admin", {}, 2, {}, u"needs a login"_s},
+        {"option without value", {u"--user"_s}, "admin", {}, 2, {}, u"--user needs a value"_s},
+        {"check-connection stays login-free", {u"--user"_s, u"admin"_s, u"check-connection"_s}, "admin", {}, 2,
+         {}, u"takes no login"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

@@ -6,6 +6,8 @@
 #include "common/DatabaseError.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kRefused = QStringLiteral("用户名或密码不正确");
@@ -42,18 +44,18 @@ TEST_F(UsersTest, LoginAcceptsAndRefusesAsTheUserTableSays)
     const QString bureau = QStringLiteral("001.002");
     const QString bureauName = QStringLiteral("中共青石县教育局总支部委员会");
     const Case cases[] = {
-        {"identifier in other case", "ADMIN", "admin", true, "admin", root, rootName, "", true},
-        {"stored Admin is ordinary", "Admin", "secret", true, "Admin", bureau, bureauName, root, false},
-        {"ordinary user", "zhangsan", "123456", true, "zhangsan", bureau, bureauName, root, false},
-        {"trailing space kept", "spacey", "pw ", true, "spacey", "001.001", "中共青石县城关镇委员会", root, false},
-        {"trailing space missing", "spacey", "pw", false},
-        {"trailing space added", "admin", "admin ", false},
-        {"empty password", "zhangsan", "", false},
-        {"ORGCODE -1", "nobody", "pw", false},
-        {"disabled user", "disabled", "pw", false},
-        {"organisation not in use", "dissolved", "pw", false},
-        {"unknown user", "ghost", "pw", false},
-        {"quote in identifier", "admin' OR '1'='1", "admin", false},
+        {"identifier in other case", u"ADMIN"_s, u"admin"_s, true, u"admin"_s, root, rootName, u""_s, true},
+        {"stored Admin is ordinary", u"Admin"_s, u"secret"_s, true, u"Admin"_s, bureau, bureauName, root, false},
+        {"ordinary user", u"zhangsan"_s, u"123456"_s, true, u"zhangsan"_s, bureau, bureauName, root, false},
+        {"trailing space kept", u"spacey"_s, u"pw "_s, true, u"spacey"_s, u"001.001"_s, u"中共青石县城关镇委员会"_s, root, false},
+        {"trailing space missing", u"spacey"_s, u"pw"_s, false},
+        {"trailing space added", u"admin"_s, u"admin "_s, false},
+        {"empty password", u"zhangsan"_s, u""_s, false},
+        {"ORGCODE -1", u"nobody"_s, u"pw"_s, false},
+        {"disabled user", u"disabled"_s, u"pw"_s, false},
+        {"organisation not in use", u"dissolved"_s, u"pw"_s, false},
+        {"unknown user", u"ghost"_s, u"pw"_s, false},
+        {"quote in identifier", u"admin' OR '1'='1"_s, u"admin"_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -187,9 +189,9 @@ TEST(AccessRules, AdministratorAndServerMachine)
         QString userLog;
         bool administrator;
     };
-    for (const AdminCase &c : {AdminCase{"admin", true}, AdminCase{"Admin", false},
-                               AdminCase{"ADMIN", false}, AdminCase{"admin ", false},
-                               AdminCase{"", false}}) {
+    for (const AdminCase &c : {AdminCase{u"admin"_s, true}, AdminCase{u"Admin"_s, false},
+                               AdminCase{u"ADMIN"_s, false}, AdminCase{u"admin "_s, false},
+                               AdminCase{u""_s, false}}) {
         EXPECT_EQ(TAccessRules::IsAdministrator(c.userLog), c.administrator) << c.userLog.toStdString();
     }
 
@@ -200,14 +202,14 @@ TEST(AccessRules, AdministratorAndServerMachine)
         bool allowed;
     };
     const ServerCase servers[] = {
-        {"127.0.0.1", "192.168.1.20", true},
-        {"192.168.1.20", "192.168.1.20", true},
-        {"127.0.0.1", "", true},
-        {"192.168.1.21", "192.168.1.20", false},
-        {"localhost", "192.168.1.20", false},
-        {"(local)", "192.168.1.20", false},
-        {" 127.0.0.1", "192.168.1.20", false},
-        {"", "", false},
+        {u"127.0.0.1"_s, u"192.168.1.20"_s, true},
+        {u"192.168.1.20"_s, u"192.168.1.20"_s, true},
+        {u"127.0.0.1"_s, u""_s, true},
+        {u"192.168.1.21"_s, u"192.168.1.20"_s, false},
+        {u"localhost"_s, u"192.168.1.20"_s, false},
+        {u"(local)"_s, u"192.168.1.20"_s, false},
+        {u" 127.0.0.1"_s, u"192.168.1.20"_s, false},
+        {u""_s, u""_s, false},
     };
     for (const ServerCase &c : servers) {
         EXPECT_EQ(TAccessRules::IsServerMachine(c.server, c.localIp), c.allowed)
@@ -236,12 +238,12 @@ TEST(AccessRules, AdministratorAndServerMachine)
     const QString admin = QStringLiteral("当前模块只有管理员可以进行维护");
     const QString server = QStringLiteral("当前操作必须在服务器端操作");
     const GateCase gates[] = {
-        {false, false, "zhangsan", "(local)", true, {}},
-        {true, false, "zhangsan", "127.0.0.1", false, {admin}},
-        {false, true, "zhangsan", "(local)", false, {server}},
-        {true, true, "zhangsan", "(local)", false, {admin}},
-        {true, true, "admin", "(local)", false, {server}},
-        {true, true, "admin", "10.0.0.1", true, {}},
+        {false, false, u"zhangsan"_s, u"(local)"_s, true, {}},
+        {true, false, u"zhangsan"_s, u"127.0.0.1"_s, false, {admin}},
+        {false, true, u"zhangsan"_s, u"(local)"_s, false, {server}},
+        {true, true, u"zhangsan"_s, u"(local)"_s, false, {admin}},
+        {true, true, u"admin"_s, u"(local)"_s, false, {server}},
+        {true, true, u"admin"_s, u"10.0.0.1"_s, true, {}},
     };
     for (const GateCase &c : gates) {
         RecordingPrompter said;
@@ -288,10 +290,10 @@ TEST_F(UsersTest, LoadLoginValuesReadsTheUserAndHisOrganisation)
     };
     const QString before = QStringLiteral("(before)");
     const Case cases[] = {
-        {"any case", "ZhangSan", "zhangsan", "001.002", "中共青石县教育局总支部委员会", "001"},
-        {"no organisation", "nobody", "nobody", "", "", before},
-        {"organisation not found", "elsewhere", "elsewhere", "009.999", "", before},
-        {"unknown user keeps the values", "ghost", before, before, "", before},
+        {"any case", u"ZhangSan"_s, u"zhangsan"_s, u"001.002"_s, u"中共青石县教育局总支部委员会"_s, u"001"_s},
+        {"no organisation", u"nobody"_s, u"nobody"_s, u""_s, u""_s, before},
+        {"organisation not found", u"elsewhere"_s, u"elsewhere"_s, u"009.999"_s, u""_s, before},
+        {"unknown user keeps the values", u"ghost"_s, before, before, u""_s, before},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -190,7 +190,7 @@ bool looksBinary(const QByteArray &bytes)
     if (bytes.isEmpty())
         return false;
     const auto first = static_cast<unsigned char>(bytes.at(0));
-    if (first == '<' || first == 0xEF || first == 0xFF || first == 0xFE || first == 0 || QChar(first).isSpace())
+    if (first == '<' || first == 0xEF || first == 0xFF || first == 0xFE || first == 0 || QChar(char16_t(first)).isSpace())
         return false;
     return bytes.left(256).contains('\0');
 }

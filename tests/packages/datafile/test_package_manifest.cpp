@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QByteArray lengthPrefix(quint32 length)
@@ -35,15 +37,15 @@ TEST(PackageInfo, WritesTheSeventeenItemsAndReadsThemBack)
     TPackageInfo info = distribution();
     ASSERT_TRUE(info.SaveToFile(path));
     EXPECT_EQ(readBytes(path),
-              gbkLines({"<?xml version=\"1.0\" encoding=\"GBK\"?>", "<Root>",
-                        "  <OrgName>中共测试委员会</OrgName>", "  <OrgCode>001</OrgCode>",
-                        "  <DataType>信息体系结构</DataType>",
-                        "  <TableNames>OS_TABLE+OS_FIELD</TableNames>",
-                        "  <SendDate>2024.01.02</SendDate>", "  <ReportPeriod/>", "  <ItemCount/>",
-                        "  <LookupString>A|A|党员&amp;&lt;x&gt;|n|f|</LookupString>",
-                        "  <PartyMemberId/>", "  <PartyMemberName/>", "  <PartyMemberType/>",
-                        "  <TransferDate/>", "  <Sex/>", "  <Born/>", "  <Native/>", "  <Nation/>",
-                        "  <relationid/>", "</Root>"}));
+              gbkLines({u"<?xml version=\"1.0\" encoding=\"GBK\"?>"_s, u"<Root>"_s,
+                        u"  <OrgName>中共测试委员会</OrgName>"_s, u"  <OrgCode>001</OrgCode>"_s,
+                        u"  <DataType>信息体系结构</DataType>"_s,
+                        u"  <TableNames>OS_TABLE+OS_FIELD</TableNames>"_s,
+                        u"  <SendDate>2024.01.02</SendDate>"_s, u"  <ReportPeriod/>"_s, u"  <ItemCount/>"_s,
+                        u"  <LookupString>A|A|党员&amp;&lt;x&gt;|n|f|</LookupString>"_s,
+                        u"  <PartyMemberId/>"_s, u"  <PartyMemberName/>"_s, u"  <PartyMemberType/>"_s,
+                        u"  <TransferDate/>"_s, u"  <Sex/>"_s, u"  <Born/>"_s, u"  <Native/>"_s, u"  <Nation/>"_s,
+                        u"  <relationid/>"_s, u"</Root>"_s}));
 
     RecordingPrompter prompter;
     TPackageInfo read(&prompter);
@@ -59,12 +61,12 @@ TEST(PackageInfo, WritesTheSeventeenItemsAndReadsThemBack)
 TEST(PackageInfo, LoadTakesItemsByPositionAndReportsFailures)
 {
     auto items = [](const QStringList &names, const QString &tables) {
-        QStringList lines = {"<Root>"};
+        QStringList lines = {u"<Root>"_s};
         for (const QString &name : names) {
             const QString value = name == QLatin1String("TableNames") ? tables : name + QStringLiteral("值");
             lines.append(QStringLiteral("<%1>%2</%1>").arg(name, value));
         }
-        lines.append("</Root>");
+        lines.append(u"</Root>"_s);
         return gbkLines(lines);
     };
     QStringList all;
@@ -82,12 +84,12 @@ TEST(PackageInfo, LoadTakesItemsByPositionAndReportsFailures)
         QStringList tables;
     };
     const QList<Case> cases = {
-        {"in order", items(all, "OS_TABLE+OS_FIELD"), true, "OrgName值", "OrgCode值", "relationid值", {"OS_TABLE", "OS_FIELD"}},
-        {"reordered", items(swapped, "T1"), true, "OrgCode值", "OrgName值", "relationid值", {"T1"}},
-        {"no tables", items(all, ""), true, "OrgName值", "OrgCode值", "relationid值", {}},
-        {"three items", items(all.mid(0, 3), ""), false, "OrgName值", "OrgCode值", "old", {"old"}},
-        {"not XML", QByteArray("\x01\x02"), false, "old", "old", "old", {"old"}},
-        {"missing", QByteArray(), false, "old", "old", "old", {"old"}},
+        {"in order", items(all, u"OS_TABLE+OS_FIELD"_s), true, u"OrgName值"_s, u"OrgCode值"_s, u"relationid值"_s, {u"OS_TABLE"_s, u"OS_FIELD"_s}},
+        {"reordered", items(swapped, u"T1"_s), true, u"OrgCode值"_s, u"OrgName值"_s, u"relationid值"_s, {u"T1"_s}},
+        {"no tables", items(all, u""_s), true, u"OrgName值"_s, u"OrgCode值"_s, u"relationid值"_s, {}},
+        {"three items", items(all.mid(0, 3), u""_s), false, u"OrgName值"_s, u"OrgCode值"_s, u"old"_s, {u"old"_s}},
+        {"not XML", QByteArray("\x01\x02"), false, u"old"_s, u"old"_s, u"old"_s, {u"old"_s}},
+        {"missing", QByteArray(), false, u"old"_s, u"old"_s, u"old"_s, {u"old"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

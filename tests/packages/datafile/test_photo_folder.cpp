@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kFirstKey = QStringLiteral(
@@ -64,14 +66,14 @@ TEST(PhotoFolder, LooksUpBothUninstallKeysInOrder)
         QString wow64, ordinary;
     };
     const QList<Case> cases = {
-        {"no key", {}, "", ""},
-        {"first key", {kFirstKey, plain("/a/")}, "/a/" + kPhoto, "/a/" + kPhoto},
-        {"second key", {kSecondKey, plain("/b/")}, "/b/" + kPhoto, "/b/" + kPhoto},
-        {"both keys", {kFirstKey, plain("/a/"), kSecondKey, plain("/b/")}, "/a/" + kPhoto, "/b/" + kPhoto},
-        {"second key without the value", {kFirstKey, plain("/a/"), kSecondKey, "\"Other\"=\"x\""}, "/a/" + kPhoto, "/a/" + kPhoto},
-        {"first key expandable", {kFirstKey, kExpandableA, kSecondKey, plain("/b/")}, "/b/" + kPhoto, "/b/" + kPhoto},
-        {"only an expandable string", {kFirstKey, kExpandableA}, "", "/a/" + kPhoto},
-        {"no trailing separator", {kFirstKey, plain("/opt/装")}, "/opt/装/" + kPhoto, "/opt/装/" + kPhoto},
+        {"no key", {}, u""_s, u""_s},
+        {"first key", {kFirstKey, plain(u"/a/"_s)}, u"/a/"_s + kPhoto, u"/a/"_s + kPhoto},
+        {"second key", {kSecondKey, plain(u"/b/"_s)}, u"/b/"_s + kPhoto, u"/b/"_s + kPhoto},
+        {"both keys", {kFirstKey, plain(u"/a/"_s), kSecondKey, plain(u"/b/"_s)}, u"/a/"_s + kPhoto, u"/b/"_s + kPhoto},
+        {"second key without the value", {kFirstKey, plain(u"/a/"_s), kSecondKey, u"\"Other\"=\"x\""_s}, u"/a/"_s + kPhoto, u"/a/"_s + kPhoto},
+        {"first key expandable", {kFirstKey, kExpandableA, kSecondKey, plain(u"/b/"_s)}, u"/b/"_s + kPhoto, u"/b/"_s + kPhoto},
+        {"only an expandable string", {kFirstKey, kExpandableA}, u""_s, u"/a/"_s + kPhoto},
+        {"no trailing separator", {kFirstKey, plain(u"/opt/装"_s)}, u"/opt/装/"_s + kPhoto, u"/opt/装/"_s + kPhoto},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +96,8 @@ TEST(PhotoFolder, SaveOrgCopiesTheOrganisationsPhotos)
         writeBytes(photos.filePath(QString::fromLatin1(file)), QByteArray(file));
     QFile::link(QStringLiteral("/etc/hostname"), photos.filePath(QStringLiteral("001/MemberPic/link.jpg")));
     QFile::link(QStringLiteral("/etc"), photos.filePath(QStringLiteral("001/home/etc")));
-    const QStringList copied = {"001/MemberPic/m@1.jpg", "001/data.xml", "001/home/a/b.txt",
-                                "001/org.jpg", "001/orglife/L1/att1", "info.xml"};
+    const QStringList copied = {u"001/MemberPic/m@1.jpg"_s, u"001/data.xml"_s, u"001/home/a/b.txt"_s,
+                                u"001/org.jpg"_s, u"001/orglife/L1/att1"_s, u"info.xml"_s};
 
     struct Case
     {
@@ -105,10 +107,10 @@ TEST(PhotoFolder, SaveOrgCopiesTheOrganisationsPhotos)
         QStringList files;
     };
     const QList<Case> cases = {
-        {"photos included", "1", true, copied},
+        {"photos included", u"1"_s, true, copied},
         {"outphoto not set", QString(), true, copied},
-        {"photos excluded", "0", true, {"001/data.xml", "info.xml"}},
-        {"no photo folder", "1", false, {"001/data.xml", "info.xml"}},
+        {"photos excluded", u"0"_s, true, {u"001/data.xml"_s, u"info.xml"_s}},
+        {"no photo folder", u"1"_s, false, {u"001/data.xml"_s, u"info.xml"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

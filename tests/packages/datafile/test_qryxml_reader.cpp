@@ -7,6 +7,8 @@
 
 #include <functional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kFileReadFailed = QStringLiteral("文件读取失败！");
@@ -55,8 +57,8 @@ TEST(QryXmlReader, ReadsAWrittenPackage)
     ASSERT_EQ(xml.FieldCount(), 5);
     EXPECT_EQ(xml.FieldByName(QStringLiteral("a0160"))->Index(), 3);
     const QList<QStringList> members = {
-        {"m1", "张三 & <李四>", "1990-05-06", "001", "7"},
-        {"m2", "", "", "001", ""}}; // NULL and '' both come back empty
+        {u"m1"_s, u"张三 & <李四>"_s, u"1990-05-06"_s, u"001"_s, u"7"_s},
+        {u"m2"_s, u""_s, u""_s, u"001"_s, u""_s}}; // NULL and '' both come back empty
     EXPECT_EQ(rowsOf(xml), members);
     ASSERT_TRUE(xml.OpenTable(QStringLiteral("D01")));
     EXPECT_TRUE(xml.Eof()); // written as an empty <t/>
@@ -67,9 +69,9 @@ TEST(QryXmlReader, ReadsAWrittenPackage)
     EXPECT_EQ(xml.OrgFolder(), written() + QStringLiteral("001/002/"));
     ASSERT_TRUE(xml.OpenOrg(QStringLiteral("data.xml")));
     // The open table now reads this organisation's rows.
-    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{"001.002", "第二支部"}}));
+    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{u"001.002"_s, u"第二支部"_s}}));
     ASSERT_TRUE(xml.OpenTable(QStringLiteral("A01")));
-    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{"m3", "it's \"quoted\"", "2001-12-31", "001.002", "0"}}));
+    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{u"m3"_s, u"it's \"quoted\""_s, u"2001-12-31"_s, u"001.002"_s, u"0"_s}}));
 
     EXPECT_FALSE(xml.OpenTable(QStringLiteral("A02")));
     EXPECT_EQ(xml.FieldCount(), 0);
@@ -86,12 +88,12 @@ TEST(QryXmlReader, ToleratesCaseAndMissingParts)
 {
     QTemporaryDir dir;
     writeBytes(dir.filePath(QStringLiteral("info.xml")),
-               gbkLines({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<ROOT>",
-                         "<STRU><T N=\"A01\"><F>A0000</F><F>A0101</F></T><t n=\"D01\"><f>D0107</f></t></STRU>",
-                         "<Record><ORG ORGNAME=\"N\" ORGCODE=\"001\"/></Record>",
-                         "<INFO><OrgCode>001</OrgCode></INFO>", "</ROOT>"}));
+               gbkLines({u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s, u"<ROOT>"_s,
+                         u"<STRU><T N=\"A01\"><F>A0000</F><F>A0101</F></T><t n=\"D01\"><f>D0107</f></t></STRU>"_s,
+                         u"<Record><ORG ORGNAME=\"N\" ORGCODE=\"001\"/></Record>"_s,
+                         u"<INFO><OrgCode>001</OrgCode></INFO>"_s, u"</ROOT>"_s}));
     writeBytes(dir.filePath(QStringLiteral("001/data.xml")),
-               gbkLines({"<Root><T N=\"a01\"><R><F>m1</F></R><r><f>m2</f><f>王</f><f>extra</f></r></T></Root>"}));
+               gbkLines({u"<Root><T N=\"a01\"><R><F>m1</F></R><r><f>m2</f><f>王</f><f>extra</f></r></T></Root>"_s}));
     TQryXml xml(false);
     ASSERT_TRUE(xml.Open(dir.path())); // a missing trailing "/" is added
     EXPECT_EQ(xml.GetInfo(QStringLiteral("orgcode")), QStringLiteral("001"));
@@ -102,7 +104,7 @@ TEST(QryXmlReader, ToleratesCaseAndMissingParts)
     // ("N" is not below "001": what follows the first four characters is empty.)
     ASSERT_TRUE(xml.OpenOrg(QStringLiteral("data.xml")));
     ASSERT_TRUE(xml.OpenTable(QStringLiteral("A01")));
-    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{"m1", ""}, {"m2", "王"}}));
+    EXPECT_EQ(rowsOf(xml), (QList<QStringList>{{u"m1"_s, u""_s}, {u"m2"_s, u"王"_s}}));
     ASSERT_TRUE(xml.OpenTable(QStringLiteral("d01")));
     EXPECT_EQ(xml.FieldCount(), 1);
     EXPECT_TRUE(xml.Eof());
@@ -136,7 +138,7 @@ TEST(QryXmlReader, OpenReportsUnreadableAndMalformedIndexFiles)
         {"not XML", QByteArray("PK\x03\x04 binary"), false, kFileReadFailed},
         {"truncated", written.left(written.size() / 2), false, kFileReadFailed},
         {"UTF-16", QByteArray::fromRawData(reinterpret_cast<const char *>(u"<root><info/><record/><stru/></root>"), 72), false, kFileReadFailed},
-        {"no stru", gbkLines({"<root>", "  <info/>", "  <record/>", "</root>"}), false, kBadFormat},
+        {"no stru", gbkLines({u"<root>"_s, u"  <info/>"_s, u"  <record/>"_s, u"</root>"_s}), false, kBadFormat},
         {"stru too deep", QByteArray("<root><info/><record><stru/></record></root>"), false, kBadFormat},
         {"empty root", QByteArray("<root/>"), false, kBadFormat},
         {"deep nesting, unclosed", deep, false, kFileReadFailed},
@@ -175,15 +177,15 @@ TEST(QryXmlReader, OrgFolderFollowsTheCodesAndStaysInsideThePackage)
         QString packageOrg, org, folder;
     };
     const QList<Case> cases = {
-        {"001", "001", "/p/001/"},
-        {"001", "001.002", "/p/001/002/"},
-        {"001", "001.002.003", "/p/001/002/003/"},
-        {"001.002.003", "001.002.003", "/p/001.002.003/"},
-        {"001.002.003", "001.002.003.004", "/p/001.002.003/004/"},
-        {"001", "001./../..", "/p/001////////"},
-        {"..", "..", ""},
-        {".", "x", ""},
-        {"a/../..", "a/../..", ""},
+        {u"001"_s, u"001"_s, u"/p/001/"_s},
+        {u"001"_s, u"001.002"_s, u"/p/001/002/"_s},
+        {u"001"_s, u"001.002.003"_s, u"/p/001/002/003/"_s},
+        {u"001.002.003"_s, u"001.002.003"_s, u"/p/001.002.003/"_s},
+        {u"001.002.003"_s, u"001.002.003.004"_s, u"/p/001.002.003/004/"_s},
+        {u"001"_s, u"001./../.."_s, u"/p/001////////"_s},
+        {u".."_s, u".."_s, u""_s},
+        {u"."_s, u"x"_s, u""_s},
+        {u"a/../.."_s, u"a/../.."_s, u""_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString(c.packageOrg + QLatin1Char(' ') + c.org).toStdString());
@@ -211,10 +213,10 @@ TEST(QryXmlReader, SetPathTakesTheFolderOfAFile)
         QString packageFile, photoFolder, packageFolder, photo;
     };
     const QList<Case> cases = {
-        {"/out/pkg/", "", "/out/pkg/", ""},
-        {"/out/pkg/info.xml", "", "/out/pkg/", ""},
-        {"/out/pkg", "/photo", "/out/", "/photo/"},
-        {"/out/pkg/", "/photo/", "/out/pkg/", "/photo/"},
+        {u"/out/pkg/"_s, u""_s, u"/out/pkg/"_s, u""_s},
+        {u"/out/pkg/info.xml"_s, u""_s, u"/out/pkg/"_s, u""_s},
+        {u"/out/pkg"_s, u"/photo"_s, u"/out/"_s, u"/photo/"_s},
+        {u"/out/pkg/"_s, u"/photo/"_s, u"/out/pkg/"_s, u"/photo/"_s},
     };
     for (const Case &c : cases) {
         TQryXml xml(true);

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Rows as the export reads them: text with the five XML characters and Chinese, an empty
@@ -247,7 +249,7 @@ TEST_F(QryXmlWriterTest, ColumnTypesTakeTheirTextForms)
     QStringList values;
     for (int i = 0; i < reader.FieldCount(); ++i)
         values.append(reader.Fields(i)->AsString());
-    EXPECT_EQ(values, (QStringList{"2024-01-02 03:04:05", "2024-01-02 00:00:00.250", "1999-12-31",
-                                   "23:59:58", "12.5", "3.25", "-42", "1", "", "  blanks  ",
-                                   "党  "}));
+    EXPECT_EQ(values, (QStringList{u"2024-01-02 03:04:05"_s, u"2024-01-02 00:00:00.250"_s, u"1999-12-31"_s,
+                                   u"23:59:58"_s, u"12.5"_s, u"3.25"_s, u"-42"_s, u"1"_s, u""_s, u"  blanks  "_s,
+                                   u"党  "_s}));
 }
