@@ -1,4 +1,5 @@
 #include "packages/format/datafile/PhotoFolder.h"
+#include "tests/db/QueryRows.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDirIterator>
@@ -23,32 +24,11 @@ const QString kConnection = QStringLiteral("demo-county");
 class DemoCounty : public ::testing::Test
 {
 protected:
-    static void TearDownTestSuite()
-    {
-        if (QSqlDatabase::contains(kConnection)) {
-            QSqlDatabase::database(kConnection, false).close();
-            QSqlDatabase::removeDatabase(kConnection);
-        }
-    }
+    static void TearDownTestSuite() { DropConnection(kConnection); }
 
     static QSqlDatabase db() { return TestDatabase::open(kConnection, TestDatabase::sharedName()); }
 
-    static QStringList rows(const QString &sql)
-    {
-        QSqlQuery query(db());
-        QStringList result;
-        if (!query.exec(sql)) {
-            ADD_FAILURE() << sql.toStdString() << "\n" << query.lastError().text().toStdString();
-            return result;
-        }
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values << query.value(i).toString();
-            result << values.join(QLatin1Char(' '));
-        }
-        return result;
-    }
+    static QStringList rows(const QString &sql) { return QueryRows(db(), sql); }
 
     static int count(const QString &sql)
     {

@@ -1,3 +1,4 @@
+#include "tests/db/QueryRows.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
@@ -25,33 +26,12 @@ struct Rule
 class MetadataConsistency : public ::testing::Test
 {
 protected:
-    static void TearDownTestSuite()
-    {
-        if (QSqlDatabase::contains(kConnection)) {
-            QSqlDatabase::database(kConnection, false).close();
-            QSqlDatabase::removeDatabase(kConnection);
-        }
-    }
+    static void TearDownTestSuite() { DropConnection(kConnection); }
 
     static QSqlDatabase db() { return TestDatabase::open(kConnection, TestDatabase::sharedName()); }
 
     // Every row of the query, each as its values joined by " "; fails the test on an SQL error.
-    static QStringList rows(const QString &sql)
-    {
-        QSqlQuery query(db());
-        QStringList result;
-        if (!query.exec(sql)) {
-            ADD_FAILURE() << sql.toStdString() << "\n" << query.lastError().text().toStdString();
-            return result;
-        }
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values << query.value(i).toString();
-            result << values.join(QLatin1Char(' '));
-        }
-        return result;
-    }
+    static QStringList rows(const QString &sql) { return QueryRows(db(), sql); }
 
     // The first row of the query as text (empty when there is none), for readable failures.
     static std::string single(const QString &sql)
