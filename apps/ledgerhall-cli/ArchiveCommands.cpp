@@ -7,8 +7,8 @@
 
 namespace {
 
-// The archive password of the settings file the command works with: --ini, or statistics.ini
-// beside the program.
+// The archive password of the settings file the command works with: --ini, else the run's
+// settings file ($MARROWFIELD_INI, else statistics.ini beside the program).
 QString archivePassword(const CliContext &context)
 {
     return context.iniPath.isEmpty() ? ArchivePassword() : ArchivePassword(context.iniPath);

@@ -12,8 +12,8 @@ const QCommandLineOption &iniOption()
 {
     static const QCommandLineOption option(
         QStringList{QStringLiteral("ini")},
-        QStringLiteral("the settings file (default: statistics.ini beside the program); the same "
-                       "as --ini before the command"),
+        QStringLiteral("the settings file (default: $MARROWFIELD_INI, else statistics.ini beside the program); "
+                       "the same as --ini before the command"),
         QStringLiteral("PATH"));
     return option;
 }

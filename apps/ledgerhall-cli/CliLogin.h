@@ -15,7 +15,7 @@ class TSystemInfo;
 struct CliGlobalOptions
 {
     QString user;    // --user NAME: who logs in
-    QString iniPath; // --ini PATH: the settings; empty for statistics.ini beside the program
+    QString iniPath; // --ini PATH: the settings; empty for $MARROWFIELD_INI, else statistics.ini beside the program
 };
 
 // Takes the global options off the front of the arguments ("--user NAME" or "--user=NAME",
