@@ -71,7 +71,8 @@ fi
 password=$(cat "$state/db-password")
 write_program_files "$bindir" "$ini" "$port" "$password" "$registry" \
     || fail "cannot write $ini"
-# The programs read the settings beside themselves as long as they know no other place.
+# Programs started here are told where the settings are (MARROWFIELD_INI below); the copy beside
+# them is for starting them by hand, as an installed site does.
 cp "$ini" "$bindir/statistics.ini"
 if as_cluster_owner "$(pg_bindir)/pg_ctl" -D "$datadir" status >/dev/null 2>&1; then
     echo "run: the demo cluster is already running"
