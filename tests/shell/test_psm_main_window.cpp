@@ -1,6 +1,9 @@
 #include "shell/gui/frm_PSMMain.h"
 #include "shell/gui/PSMWindowRegistry.h"
 
+#include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/uProgressBar.h"
+
 #include "common/HintLabel.h"
 #include "common/MachineFunctions.h"
 #include "tests/support/FindControl.h"
@@ -9,6 +12,9 @@
 #include "common/uSystemInfo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -79,6 +85,44 @@ QStringList EveryTarget()
             targets << target;
     }
     return targets;
+}
+
+// What a window manager shows of a window: a title bar with the window's icon and its title as
+// the platform receives it (Qt appends " — <display name>" when a display name has been set),
+// cut to the window's width, above the window itself.
+QImage WithTitleBar(QWidget &window)
+{
+    const QPixmap body = window.grab();
+    constexpr int kBar = 28;
+    QImage image(body.width(), body.height() + kBar, QImage::Format_ARGB32);
+    image.fill(QColor(0x3a, 0x3f, 0x47));
+    QPainter painter(&image);
+    const QIcon icon = window.windowIcon();
+    if (!icon.isNull())
+        painter.drawPixmap(6, (kBar - 16) / 2, icon.pixmap(16, 16));
+    QString title = window.windowTitle();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayName != QCoreApplication::applicationName() && !title.endsWith(displayName))
+        title += QStringLiteral(" — ") + displayName;
+    painter.setPen(Qt::white);
+    const QRect text(28, 0, body.width() - 34, kBar);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(title, Qt::ElideMiddle, text.width()));
+    painter.drawPixmap(0, kBar, body);
+    return image;
+}
+
+// Photographs the next modal box as soon as it shows, then presses Enter on its focused button.
+void PhotographNextBox(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box == nullptr)
+            return;
+        WithTitleBar(*box).save(path);
+        QWidget *focused = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
 }
 
 class PSMMainWindow : public ::testing::Test
@@ -304,4 +348,26 @@ TEST_F(PSMMainWindow, Screenshots)
     Label(window, "lblHint").setText(QStringLiteral("正在进行快速信息整理....."));
     Label(window, "lblHint").show();
     window.grab().save(QDir(folder).filePath(QStringLiteral("hint.png")));
+    WithTitleBar(window).save(QDir(folder).filePath(QStringLiteral("title.png")));
+
+    // The message boxes of the prompter, as the programs show them.
+    MessageBoxPrompter boxes(&window);
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-info.png")));
+    boxes.ShowInfo(QStringLiteral("备份完成"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-confirm.png")));
+    boxes.AskConfirm(QStringLiteral("确定要删除该用户吗？"), true, QStringLiteral("提示"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-ok-cancel.png")));
+    boxes.AskConfirm(QStringLiteral("恢复将覆盖当前数据，是否继续？"), false, QStringLiteral("提示"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-text.png")));
+    boxes.ShowText(QStringLiteral("数据库未启动或连接设置错误"));
+
+    // The progress window at the start, half way and at the end of its gauge.
+    TFmProgressBar progress;
+    progress.setText(QStringLiteral("程序正在启动..."));
+    progress.show();
+    for (const int value : {0, 50, 100}) {
+        progress.setValue(value);
+        QCoreApplication::processEvents();
+        progress.grab().save(QDir(folder).filePath(QStringLiteral("progress-%1.png").arg(value)));
+    }
 }
