@@ -1,5 +1,6 @@
 #include "common/gui/MessageBox.h"
 #include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/ProgramStart.h"
 #include "common/gui/uProgressBar.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
@@ -142,7 +143,7 @@ TEST(MessageBoxPrompter, AsksWithTheRightButtonsAndAnswersFromTheHook)
     EXPECT_EQ(MessageBox::lastIcon(), QMessageBox::Information);
     EXPECT_EQ(MessageBox::lastButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Marrowfield系统工具"));
+    StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     prompter.ShowText(QStringLiteral("完成"));
     EXPECT_EQ(MessageBox::lastCaption(), QStringLiteral("Marrowfield系统工具"));
