@@ -87,8 +87,14 @@ TfrmPSMMain::TfrmPSMMain(const TUser &user, IPrompter *prompter, QWidget *parent
 
     FormCreate();
     centreOnScreen();
+}
+
+void TfrmPSMMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     // The keyboard starts on the first module.
-    Image12->setFocus();
+    if (focusWidget() == nullptr)
+        Image12->setFocus(Qt::OtherFocusReason);
 }
 
 TfrmPSMMain::~TfrmPSMMain()

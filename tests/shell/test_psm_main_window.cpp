@@ -320,6 +320,60 @@ TEST_F(PSMMainWindow, OnlyCommandsWhoseWindowExistsAreShown)
     EXPECT_FALSE(Label(window, "img3").isVisible());
 }
 
+// Without a mouse: the keyboard starts on the first module; Left and Right move along the
+// modules or along the shown buttons, Enter or Space chooses a module, Down goes to its buttons
+// and Up back, Tab walks modules and then buttons, Enter on a button opens its window.
+TEST_F(PSMMainWindow, ModulesAndCommandsAreChosenWithTheKeyboard)
+{
+    const StandInWindows windows(EveryTarget());
+    TfrmPSMMain window(user, &prompter);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Image12"));
+
+    const struct
+    {
+        Qt::Key key;
+        const char *focus;    // the control that has the keyboard after the key
+        const char *selected; // the module picture selected after it ("" none)
+        const char *opened;   // the window opened by it ("" none)
+    } steps[] = {
+        {Qt::Key_Right, "Image14", "", ""},
+        {Qt::Key_Right, "Image15", "", ""},
+        {Qt::Key_Right, "img4", "", ""},
+        {Qt::Key_Right, "img4", "", ""}, // the end of the row
+        {Qt::Key_Return, "img4", "img4", ""},
+        {Qt::Key_Down, "btnDBBackup", "img4", ""},
+        {Qt::Key_Right, "btnDBResume", "img4", ""},
+        {Qt::Key_Left, "btnDBBackup", "img4", ""},
+        {Qt::Key_Enter, "btnDBBackup", "img4", "TfrmDBBackup/"},
+        {Qt::Key_Up, "img4", "img4", ""},
+        {Qt::Key_Left, "Image15", "img4", ""},
+        {Qt::Key_Space, "Image15", "Image15", ""},
+        {Qt::Key_Tab, "img4", "Image15", ""},
+        {Qt::Key_Tab, "btnFeeSet", "Image15", ""}, // the first button of the shown row
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.focus);
+        const qsizetype openedBefore = windows.opened.size();
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        if (*step.opened != '\0') {
+            // The window opened has closed again; the window manager would give the keyboard back.
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(step.focus));
+        const std::optional<TPSMModule> selected = window.selection().Selected();
+        EXPECT_EQ(selected ? QString::fromLatin1(PSMModuleInfo(*selected).imageName) : QString(),
+                  QString::fromLatin1(step.selected));
+        EXPECT_EQ(windows.opened.mid(openedBefore).join(QLatin1Char(',')), QString::fromLatin1(step.opened));
+    }
+    EXPECT_TRUE(prompter.isEmpty());
+}
+
 // Not a check: with MARROWFIELD_SHELL_SCREENSHOTS set to a folder, the window is photographed
 // with each module selected, for a person to look at.
 TEST_F(PSMMainWindow, Screenshots)
