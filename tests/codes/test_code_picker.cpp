@@ -368,6 +368,17 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
                   .toInt())
         << "the branches in use, the joint ones among them";
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("001.001.002.001")) << "tree page again";
+
+    if (!shots.isEmpty()) {
+        // Searches by initials and one that finds nothing.
+        form.ShowSearchBar(true);
+        for (const auto &[name, text] : {std::pair{"search-initials", QStringLiteral("qsx")},
+                                         std::pair{"search-none", QStringLiteral("zzzq")}}) {
+            Search(form).setText(text);
+            QApplication::processEvents();
+            form.grab().save(shots + QStringLiteral("/picker-") + QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
+    }
 }
 
 TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)

@@ -2,6 +2,7 @@
 #include "shell/gui/PSMWindowRegistry.h"
 
 #include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/ProgramStart.h"
 #include "common/gui/uProgressBar.h"
 
 #include "common/HintLabel.h"
@@ -382,6 +383,8 @@ TEST_F(PSMMainWindow, Screenshots)
     if (folder.isEmpty())
         GTEST_SKIP() << "set MARROWFIELD_SHELL_SCREENSHOTS to a folder to photograph the window";
     const StandInWindows windows(EveryTarget());
+    // As the program starts: Qt's texts in Chinese, the icon, titles as set.
+    StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     TfrmPSMMain window(user, &prompter);
     window.show();
     QDir().mkpath(folder);
@@ -402,7 +405,9 @@ TEST_F(PSMMainWindow, Screenshots)
     Label(window, "lblHint").setText(QStringLiteral("正在进行快速信息整理....."));
     Label(window, "lblHint").show();
     window.grab().save(QDir(folder).filePath(QStringLiteral("hint.png")));
-    WithTitleBar(window).save(QDir(folder).filePath(QStringLiteral("title.png")));
+    // The title bar and the banner below it: enough to read the title, small enough to keep.
+    const QImage titled = WithTitleBar(window);
+    titled.copy(0, 0, titled.width(), 110).save(QDir(folder).filePath(QStringLiteral("title.png")));
 
     // The message boxes of the prompter, as the programs show them.
     MessageBoxPrompter boxes(&window);
