@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QIcon>
 #include <QImage>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -495,4 +496,21 @@ TEST(CodePicker, EmptySearchSaysSoAndParentsLookApartFromLeaves)
     ASSERT_EQ(parentLooks.size(), 1);
     ASSERT_EQ(leafLooks.size(), 1);
     EXPECT_NE(parentLooks.first(), leafLooks.first());
+
+    // The search page shows each found entry with the picture the tree gives it.
+    Search(form).setText(QStringLiteral("qsx"));
+    const QAbstractItemModel *found = Grid(form).model();
+    ASSERT_GT(found->rowCount(), 0);
+    for (int row = 0; row < found->rowCount(); ++row) {
+        const QString code = found->index(row, 0).data().toString();
+        SCOPED_TRACE(code.toStdString());
+        const QList<QTreeWidgetItem *> nodes = tree.findItems(code.right(3), Qt::MatchStartsWith | Qt::MatchRecursive);
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItem *candidate : nodes)
+            if (candidate->toolTip(0).startsWith(code + QLatin1Char(' ')))
+                node = candidate;
+        ASSERT_NE(node, nullptr);
+        const QImage look = found->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        EXPECT_EQ(look, node->childCount() > 0 ? parentLooks.first() : leafLooks.first());
+    }
 }
