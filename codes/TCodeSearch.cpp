@@ -11,7 +11,7 @@ QString Fold(const QString &text)
 
 } // namespace
 
-void TCodeSearch::Load(TAdoQuery &codeQuery)
+void TCodeSearch::Load(TAdoQuery &codeQuery, const QHash<QString, QString> &spellings)
 {
     m_rows.clear();
     m_keys.clear();
@@ -32,6 +32,8 @@ void TCodeSearch::Load(TAdoQuery &codeQuery)
         m_keys.reserve(codeQuery.recordCount());
         for (codeQuery.first(); !codeQuery.eof(); codeQuery.next()) {
             TCodeRow row{text(code), text(supCode), text(name), text(spelling), text(leaf)};
+            if (row.Spelling.isEmpty())
+                row.Spelling = spellings.value(row.Code);
             m_keys.append({Fold(row.Code), Fold(row.Name), Fold(row.Spelling)});
             m_rows.append(std::move(row));
         }

@@ -2,6 +2,7 @@
 
 #include "codes/TSelection.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,8 +29,9 @@ class TCodeSearch
 {
 public:
     // Takes the query's rows (all of them, whatever client filter is on) and switches the
-    // search off.
-    void Load(TAdoQuery &codeQuery);
+    // search off. A row without stored initials takes those spellings gives for its code (the
+    // organisations, whose table stores none).
+    void Load(TAdoQuery &codeQuery, const QHash<QString, QString> &spellings = {});
     // The generation of the query the rows were taken from (0 before the first Load).
     quint64 Generation() const { return m_generation; }
 

@@ -2,6 +2,7 @@
 
 #include "codes/CodeFrequence.h"
 #include "common/DatabaseError.h"
+#include "common/QueryHelpers.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
 
@@ -67,6 +68,7 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
     , m_filter(filter)
     , m_frequenceQuery(connectionName)
     , m_codeQuery(connectionName)
+    , m_pinyinQuery(connectionName)
 {
     const bool organisation = IsOrganisation();
     if (organisation) {
@@ -102,8 +104,27 @@ void TOpenCodeItem::OpenCodes()
         OpenReadOnly(m_codeQuery, QStringLiteral("代码集 ") + m_table);
     } catch (const DatabaseError &) {
         // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_spellings.clear();
         m_code.Rebuild(m_codeQuery);
         throw;
+    }
+    m_spellings.clear();
+    if (IsOrganisation()) {
+        try {
+            const int code = m_codeQuery.fieldIndex(QStringLiteral("CODE"));
+            const int name = m_codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
+            for (m_codeQuery.first(); !m_codeQuery.eof(); m_codeQuery.next()) {
+                m_spellings.insert(m_codeQuery.value(code).toString(),
+                                   PinyinInitials(m_pinyinQuery, m_codeQuery.value(name).toString()));
+            }
+            m_codeQuery.first();
+        } catch (const DatabaseError &error) {
+            // As with a failed load: the views show an empty set.
+            m_spellings.clear();
+            m_codeQuery.close();
+            m_code.Rebuild(m_codeQuery);
+            throw DatabaseError(QStringLiteral("代码集 ") + m_table + QStringLiteral(": ") + error.text());
+        }
     }
     m_code.Rebuild(m_codeQuery);
 }
@@ -135,7 +156,7 @@ QList<TSelection> TOpenCodeItem::FrequentCodes()
 TCodeSearch &TOpenCodeItem::Search()
 {
     if (m_search.Generation() != m_codeQuery.generation() || m_search.Generation() == 0)
-        m_search.Load(m_codeQuery);
+        m_search.Load(m_codeQuery, m_spellings);
     return m_search;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/AdoQuery.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,8 @@ public:
 
     // Reopens the code query and rebuilds the tree (which notifies the bound views). Database
     // errors rise as DatabaseError; the tree is then empty. Both loads run read only.
+    // Organisations get the pinyin initials of their names here (PinyinInitials over T_DICT_HZ),
+    // as the code sets store theirs, so the quick search finds them by initials too.
     void OpenCodes();
     // Reopens the frequently used codes. Database errors rise as DatabaseError.
     void OpenFrequence();
@@ -58,6 +61,8 @@ private:
     QString m_filter;
     TAdoQuery m_frequenceQuery;
     TAdoQuery m_codeQuery;
+    TAdoQuery m_pinyinQuery;
+    QHash<QString, QString> m_spellings; // organisation code -> initials of its name
     TOpenCode m_code;
     TCodeSearch m_search;
 };

@@ -18,7 +18,16 @@ fail() {
 
 preset=${MARROWFIELD_PRESET:-dev}
 cmake --preset "$preset" -S "$root" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+# Only what this script runs is built: the desktop programs, the companion that writes the
+# settings and the stand-in programs they start. The tests and benchmarks are scripts/test.sh's.
+known_targets=$(cmake --build --preset "$preset" --target help | sed -n 's/^\([A-Za-z0-9_.+-]*\): .*/\1/p')
+targets=()
+for target in LedgerhallTool Ledgerhall fixkit ledgerhall-cli $(cd "$root/tools" && ls -d */ 2>/dev/null | tr -d /); do
+    if grep -qxF "$target" <<<"$known_targets"; then
+        targets+=("$target")
+    fi
+done
+cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
 bindir="$root/build/$preset/bin"
 
 port=${MARROWFIELD_PORT:-54321}
@@ -85,7 +94,15 @@ exec 9>&-
 
 export MARROWFIELD_INI="$ini"
 export MARROWFIELD_REGISTRY="$registry"
+# Qt wants a private runtime folder (owned by the user, mode 0700); root sessions and plain
+# terminals often have none, and Qt would then warn at every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ]; then
+    export XDG_RUNTIME_DIR="$state/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
+fi
 echo "run: database TARNBROOK on 127.0.0.1:$port (stop it with: scripts/stop.sh)"
+echo "run: demo logins: admin (password admin); wangfang, zhangsan, chenjing, wulijuan (password 123456)"
 for program in LedgerhallTool Ledgerhall; do
     if [ -x "$bindir/$program" ]; then
         exec "$bindir/$program" "$@"

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     python3 unicode-data
     fonts-noto-cjk xvfb xauth
+    qt6-translations-l10n
 )
 
 as_root() {

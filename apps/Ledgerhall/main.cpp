@@ -5,6 +5,7 @@
 #include "common/Session.h"
 #include "users/LoginStructure.h"
 #include "common/gui/ProgramPrompter.h"
+#include "common/gui/ProgramStart.h"
 #include "common/QueryHelpers.h"
 #include "common/SingleInstance.h"
 #include "codes/TOpenCodeTree.h"
@@ -55,7 +56,8 @@ void CloseWhenIdleIfUnattended(QWidget &window)
 std::unique_ptr<IProgressSink> showStartUpProgress()
 {
     auto window = std::make_unique<TFmProgressBar>();
-    window->show();
+    // Drawn before the connection attempt, which may keep the window thread for seconds.
+    window->ShowAndPaint();
     return window;
 }
 
@@ -64,14 +66,12 @@ std::unique_ptr<IProgressSink> showStartUpProgress()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter();
 
     // The lock stays held until the process ends, however it ends.
     if (CheckRunningInstance(QLatin1String(kLedgerhallMutex), *prompter))
         return 0;
-
-    QApplication::setApplicationName(QStringLiteral("Ledgerhall"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marrowfield系统工具"));
 
     auto systemInfo = std::make_unique<TSystemInfo>();
     // The code-set cache is made on the shared connection as soon as it opens; each user's

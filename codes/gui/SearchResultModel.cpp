@@ -1,6 +1,7 @@
 #include "codes/gui/SearchResultModel.h"
 
 #include "codes/TOpenCodeItem.h"
+#include "codes/gui/CodeTreeImages.h"
 
 void SearchResultModel::SetItem(TOpenCodeItem *item)
 {
@@ -29,11 +30,24 @@ int SearchResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant SearchResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_item || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!m_item || !index.isValid())
+        return {};
+    const bool picture = role == Qt::DecorationRole && index.column() == 0;
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && !picture)
         return {};
     const TCodeRow *row = m_item->Search().ShownRow(index.row());
     if (!row)
         return {};
+    if (picture) {
+        // As in the tree: a code with codes below it shows the folder, the others the sheet.
+        const TNodeInfos *node = m_item->Code().Node(row->Code);
+        const bool parent = row->IsGroup() || (node != nullptr && node->FirstChild != nullptr);
+        if (m_groupIcon.isNull()) {
+            m_groupIcon = CodeTreeImages::GroupIcon();
+            m_leafIcon = CodeTreeImages::LeafIcon();
+        }
+        return parent ? m_groupIcon : m_leafIcon;
+    }
     return index.column() == 0 ? row->Code : row->Name;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 class TOpenCodeItem;
 
 // The rows of the picker's search page: the codes the quick search of the bound code set shows,
-// as "代码" and "代码名称" columns. The search itself lives in the code-set logic.
+// as "代码" and "代码名称" columns, the code with the picture the tree gives it. The search itself lives in the code-set logic.
 class SearchResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,4 +26,7 @@ public:
 
 private:
     TOpenCodeItem *m_item = nullptr;
+    // Drawn at first use: most pickers are closed without a search.
+    mutable QIcon m_groupIcon;
+    mutable QIcon m_leafIcon;
 };

@@ -29,6 +29,8 @@ TframeTree::TframeTree(QWidget *parent)
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setUniformRowHeights(true);
     layout->addWidget(m_tree);
+    // Focus given to the frame goes to its tree.
+    setFocusProxy(m_tree);
     connect(m_tree, &QTreeWidget::itemChanged, this, &TframeTree::NodeChanged);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &TframeTree::NodeDoubleClicked);
     m_tree->installEventFilter(this);
@@ -105,6 +107,10 @@ void TframeTree::AddNode(TNodeInfos &node, TNodeInfos *parent, bool expanded)
     item->setText(0, NodeText(node, m_showCode));
     item->setToolTip(0, node.Code + QLatin1Char(' ') + node.CodeAbr2);
     item->setIcon(0, node.IsGroup() ? m_groupIcon : m_leafIcon);
+    // Entries with entries below them look like the grouping codes they stand over, also where
+    // the set does not mark them as such (organisations): a parent is never shown as a leaf.
+    if (parentNode)
+        parentNode->setIcon(0, m_groupIcon);
     item->setData(0, kInfoRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
     m_nodes.insert(&node, item);
     ShowCheck(item);

@@ -75,6 +75,12 @@ void TfrmCodeTree::BuildControls()
     m_grdCenter->horizontalHeader()->setStretchLastSection(true);
     m_grdCenter->setColumnWidth(0, 110);
     gridLayout->addWidget(m_grdCenter);
+    m_lblNoMatch = new QLabel(QStringLiteral("没有找到符合条件的项"), m_searchPage);
+    m_lblNoMatch->setObjectName(QStringLiteral("lblNoMatch"));
+    m_lblNoMatch->setAlignment(Qt::AlignCenter);
+    m_lblNoMatch->setWordWrap(true);
+    m_lblNoMatch->hide();
+    gridLayout->addWidget(m_lblNoMatch, 1);
     m_pages->addTab(m_searchPage, QStringLiteral("查找结果"));
     // The results tab appears with the first search.
     m_pages->setTabVisible(m_pages->indexOf(m_searchPage), false);
@@ -208,14 +214,23 @@ void TfrmCodeTree::edtSearchChange(const QString &text)
     if (text.isEmpty()) {
         search.Clear();
         m_searchModel->Refresh();
+        ShowSearchOutcome();
         return;
     }
     m_pages->setCurrentWidget(m_searchPage);
     search.SetText(text);
     m_searchModel->Refresh();
+    ShowSearchOutcome();
     // As with a filtered data set, the first match is the current row.
     if (m_searchModel->rowCount() > 0)
         m_grdCenter->setCurrentIndex(m_searchModel->index(0, 0));
+}
+
+void TfrmCodeTree::ShowSearchOutcome()
+{
+    const bool nothingFound = m_item && m_item->Search().Filtered() && m_searchModel->rowCount() == 0;
+    m_grdCenter->setVisible(!nothingFound);
+    m_lblNoMatch->setVisible(nothingFound);
 }
 
 TSelection TfrmCodeTree::GetSelection() const
@@ -263,6 +278,17 @@ void TfrmCodeTree::btnOKClick()
         }
     }
     accept();
+}
+
+void TfrmCodeTree::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_edtSearch->isVisibleTo(this))
+        return;
+    if (m_pages->currentWidget() == m_treePage)
+        m_frame->setFocus();
+    else if (m_pages->currentWidget() == m_frequencePage)
+        m_lstFrequence->setFocus();
 }
 
 bool TfrmCodeTree::eventFilter(QObject *watched, QEvent *event)

@@ -25,7 +25,7 @@ class TOpenCodeTree;
 // codes, and a quick search over the loaded codes), returning the chosen code. Confirming a
 // choice that is not a grouping code remembers it among the frequently used codes. The controls
 // are the picker's own, found by object name: edtSearch, contrlCenter (pages "所有代码" with the
-// frame frmtr1, "常用代码" with lstFrequence, "查找结果" with grdCenter), btnOK and btnCancel.
+// frame frmtr1, "常用代码" with lstFrequence, "查找结果" with grdCenter, or lblNoMatch when the search found nothing), btnOK and btnCancel.
 class TfrmCodeTree : public QDialog
 {
     Q_OBJECT
@@ -59,6 +59,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Without the search bar the keyboard starts in the page shown (the tree, when opened
+    // tree-only), so Down and Enter work at once.
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The handler of "确定": checks the choice, remembers its use and closes with true.
@@ -66,6 +69,8 @@ private:
     bool SearchTabShown() const;
     void BuildControls();
     void edtSearchChange(const QString &text);
+    // A search that finds nothing says so in place of the empty grid.
+    void ShowSearchOutcome();
     void FillFrequence();
     IPrompter &Prompter();
 
@@ -86,6 +91,7 @@ private:
     TframeTree *m_frame = nullptr;
     QListWidget *m_lstFrequence = nullptr;
     QTableView *m_grdCenter = nullptr;
+    QLabel *m_lblNoMatch = nullptr;
     SearchResultModel *m_searchModel = nullptr;
     QPushButton *m_btnOK = nullptr;
     QPushButton *m_btnCancel = nullptr;

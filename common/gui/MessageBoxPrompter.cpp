@@ -2,7 +2,7 @@
 
 #include "common/gui/MessageBox.h"
 
-#include <QGuiApplication>
+#include "common/gui/ProgramStart.h"
 
 void MessageBoxPrompter::ShowInfo(const QString &text, const QString &caption)
 {
@@ -19,6 +19,6 @@ bool MessageBoxPrompter::AskConfirm(const QString &text, bool yesNo, const QStri
 
 void MessageBoxPrompter::ShowText(const QString &text)
 {
-    MessageBox::show(m_owner, QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+    MessageBox::show(m_owner, QMessageBox::NoIcon, ProgramTitle(),
                      text, QMessageBox::Ok, QMessageBox::Ok);
 }

@@ -15,7 +15,7 @@ public:
     using IPrompter::ShowInfo;
     void ShowInfo(const QString &text, const QString &caption) override;
     bool AskConfirm(const QString &text, bool yesNo, const QString &caption) override;
-    // Captioned with the application's title.
+    // Captioned with the program's title (ProgramTitle()).
     void ShowText(const QString &text) override;
 
 private:

@@ -1,6 +1,9 @@
 #include "common/gui/uProgressBar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QWindow>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -8,6 +11,49 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kGaugeBlue(0x1f, 0x4e, 0xc8);
+
+// The gauge draws its percentage in blue over the empty part and in white over the filled part,
+// so the text stays readable wherever the filling edge crosses it.
+class TTwoToneGauge final : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(Qt::gray);
+        painter.setBrush(Qt::white);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QRect inner = rect().adjusted(1, 1, -1, -1);
+        const int span = maximum() - minimum();
+        const double part = span > 0 && value() >= minimum()
+                                ? std::clamp(double(value() - minimum()) / span, 0.0, 1.0)
+                                : 0.0;
+        QRect filled = inner;
+        filled.setWidth(qRound(inner.width() * part));
+        painter.fillRect(filled, kGaugeBlue);
+        const QString label = text();
+        if (label.isEmpty())
+            return;
+        painter.setClipRect(inner);
+        painter.setClipRegion(QRegion(inner).subtracted(filled));
+        painter.setPen(kGaugeBlue);
+        painter.drawText(inner, Qt::AlignCenter, label);
+        painter.setClipRect(filled);
+        painter.setPen(Qt::white);
+        painter.drawText(inner, Qt::AlignCenter, label);
+    }
+};
+
+} // namespace
 
 TFmProgressBar::TFmProgressBar(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -24,16 +70,13 @@ TFmProgressBar::TFmProgressBar(QWidget *owner)
     m_labInfo->setObjectName(QStringLiteral("LabInfo"));
     m_labInfo->setGeometry(17, 12, 369, 25);
 
-    m_gauge = new QProgressBar(m_panel);
+    m_gauge = new TTwoToneGauge(m_panel);
     m_gauge->setObjectName(QStringLiteral("Gauge1"));
     m_gauge->setGeometry(17, 43, 369, 23);
     m_gauge->setRange(0, 100);
     m_gauge->setValue(0);
     m_gauge->setAlignment(Qt::AlignCenter);
     m_gauge->setFormat(QStringLiteral("%p%"));
-    m_gauge->setStyleSheet(QStringLiteral(
-        "QProgressBar { color: blue; border: 1px solid gray; background: white; }"
-        "QProgressBar::chunk { background: blue; }"));
 
     m_btnCancel = new QPushButton(QStringLiteral("取消"), m_panel);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -65,6 +108,22 @@ void TFmProgressBar::setValue(int value)
 void TFmProgressBar::processEvents()
 {
     QApplication::processEvents();
+    // Drawn now, not when the loop next runs: the caller's next step may block (a connection
+    // attempt to a server that does not answer) and the window must show what it said.
+    if (isVisible())
+        repaint();
+}
+
+void TFmProgressBar::ShowAndPaint()
+{
+    show();
+    // The window system maps the window a little later; until then nothing can be drawn.
+    constexpr int kMappingWaitMs = 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kMappingWaitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    processEvents();
 }
 
 bool TFmProgressBar::Run(TWorker &worker, TWorkJob job)

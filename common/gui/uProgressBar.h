@@ -26,6 +26,9 @@ public:
     explicit TFmProgressBar(QWidget *owner = nullptr);
 
     void ShowCancel(bool visible);
+    // Shows the window modeless and returns once it is on the screen and drawn (waiting at most
+    // a second for the window system), for callers that then block the window thread.
+    void ShowAndPaint();
 
     // Runs the job on the worker while the window shows it, and answers the job's result. The
     // window is shown for the run (application-modal, so no other window of the program takes
@@ -37,6 +40,7 @@ public:
     void setText(const QString &text) override;
     void setRange(int minimum, int maximum) override;
     void setValue(int value) override;
+    // Lets pending events run and draws the window at once.
     void processEvents() override;
     bool cancelled() const override { return m_cancelled; }
 

@@ -2,6 +2,7 @@
 
 #include "shell/gui/PSMWindowRegistry.h"
 
+#include "common/gui/EnterPressesButton.h"
 #include "common/gui/ProgramPrompter.h"
 #include "common/Prompter.h"
 #include "common/Session.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -40,6 +42,9 @@ constexpr int kHintHeight = 30;
 constexpr int kHintTop = kStripTop + kStripHeight + (kHeight - 60 - kStripTop - kStripHeight - kHintHeight) / 2;
 
 const QColor kPaper(0xf7, 0xf1, 0xe6);
+
+// The module that has the keyboard shows a frame, so Tab and the arrow keys can be followed.
+const QString kPictureFocus = QStringLiteral("QLabel:focus { border: 3px solid #c9a05a; border-radius: 12px; }");
 
 QFont PixelFont(int pixelSize, bool bold)
 {
@@ -84,6 +89,14 @@ TfrmPSMMain::TfrmPSMMain(const TUser &user, IPrompter *prompter, QWidget *parent
     centreOnScreen();
 }
 
+void TfrmPSMMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The keyboard starts on the first module.
+    if (focusWidget() == nullptr)
+        Image12->setFocus(Qt::OtherFocusReason);
+}
+
 TfrmPSMMain::~TfrmPSMMain()
 {
     UnregisterHintLabel(this);
@@ -108,6 +121,7 @@ void TfrmPSMMain::createModulePictures()
         picture->setGeometry(kTileGap + index * (kTileSize + kTileGap), kTileTop, kTileSize, kTileSize);
         picture->setAlignment(Qt::AlignCenter);
         picture->setCursor(Qt::PointingHandCursor);
+        picture->setFocusPolicy(Qt::StrongFocus);
         picture->setToolTip(QString::fromUtf8(info.caption));
         picture->installEventFilter(this);
         *controls[index] = picture;
@@ -146,6 +160,8 @@ void TfrmPSMMain::createButtons()
         button->setStyleSheet(style);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        EnterPressesButton(*button);
         button->hide();
         if (command.kind == TPSMCommandKind::MenuButton)
             connect(button, &QPushButton::clicked, this, &TfrmPSMMain::btnInfoSetClick);
@@ -181,7 +197,7 @@ void TfrmPSMMain::LoadModulePicture(TPSMModule module, const char *pictureName)
     ++m_pictureLoads;
     const QPixmap pixmap(PSMPicturePath(m_programFolder, pictureName));
     if (!pixmap.isNull()) {
-        picture->setStyleSheet(QString());
+        picture->setStyleSheet(kPictureFocus);
         picture->setPixmap(pixmap.scaled(kTileSize, kTileSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         return;
     }
@@ -190,10 +206,11 @@ void TfrmPSMMain::LoadModulePicture(TPSMModule module, const char *pictureName)
     picture->setPixmap(QPixmap());
     picture->setFont(PixelFont(18, true));
     picture->setText(QString::fromUtf8(PSMModuleInfo(module).caption));
-    picture->setStyleSheet(selected ? QStringLiteral("color: white; background: #b02a22; border: 3px solid #f3c95c;"
-                                                     " border-radius: 12px;")
-                                    : QStringLiteral("color: #4a2a20; background: white; border: 2px solid #d8c6aa;"
-                                                     " border-radius: 12px;"));
+    picture->setStyleSheet((selected ? QStringLiteral("QLabel { color: white; background: #b02a22; border: 3px solid #f3c95c;"
+                                                      " border-radius: 12px; }")
+                                     : QStringLiteral("QLabel { color: #4a2a20; background: white; border: 2px solid #d8c6aa;"
+                                                      " border-radius: 12px; }"))
+                           + kPictureFocus);
 }
 
 void TfrmPSMMain::ShowModuleButtons(TPSMModule module)
@@ -302,8 +319,79 @@ void TfrmPSMMain::paintEvent(QPaintEvent *event)
         painter.drawPixmap(rect(), m_background);
 }
 
+QList<QPushButton *> TfrmPSMMain::shownButtons() const
+{
+    QList<QPushButton *> row;
+    for (const TPSMCommand &command : PSMCommands()) {
+        QPushButton *button = m_buttons.value(QString::fromLatin1(command.name));
+        if (button != nullptr && button->isVisible())
+            row << button;
+    }
+    std::sort(row.begin(), row.end(), [](const QPushButton *a, const QPushButton *b) { return a->x() < b->x(); });
+    return row;
+}
+
+// The modules sit in a row, their buttons in a row under them: Left and Right move along a row,
+// Down from a module goes to its buttons and Up comes back; Enter or Space on a module chooses
+// it as a click does.
+bool TfrmPSMMain::KeyOnControl(QWidget *control, int key)
+{
+    QList<QWidget *> modules;
+    for (const TPSMModuleInfo &info : PSMModules())
+        modules << modulePicture(info.module);
+    const QList<QPushButton *> buttons = shownButtons();
+    auto moveAlong = [key](const QList<QWidget *> &row, QWidget *from) {
+        const int at = static_cast<int>(row.indexOf(from));
+        const int to = at + (key == Qt::Key_Right ? 1 : -1);
+        if (at >= 0 && to >= 0 && to < row.size())
+            row.at(to)->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    if (modules.contains(control)) {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            for (const TPSMModuleInfo &info : PSMModules())
+                if (modulePicture(info.module) == control)
+                    ModuleClick(info.module);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return moveAlong(modules, control);
+        case Qt::Key_Down:
+            if (!buttons.isEmpty())
+                buttons.first()->setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            return false;
+        }
+    }
+    auto *button = qobject_cast<QPushButton *>(control);
+    if (button == nullptr || !buttons.contains(button))
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        QList<QWidget *> row;
+        for (QPushButton *shown : buttons)
+            row << shown;
+        return moveAlong(row, control);
+    }
+    case Qt::Key_Up:
+        if (const std::optional<TPSMModule> selected = m_selection.Selected())
+            modulePicture(*selected)->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TfrmPSMMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && KeyOnControl(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)->key()))
+        return true;
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (const TPSMModuleInfo &info : PSMModules()) {

@@ -23,6 +23,10 @@ struct TUser;
 // and server-machine checks. A command whose window this build does not have is not shown
 // (TPSMWindowRegistry). Closing the window ends the program.
 //
+// The keyboard reaches everything: Tab walks the modules and the shown buttons, Left and Right
+// move along the row of modules or buttons, Down and Up between them, Enter or Space on a module
+// chooses it and Enter on a button presses it.
+//
 // The pictures are loaded from Picture/ in the program folder; a missing picture leaves the
 // module's caption in its place, so the window stays usable. The controls are the window's own:
 // the module pictures (Image12, Image14, Image15, img4), the strip img3, the hint lblHint, the
@@ -48,6 +52,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -72,6 +77,10 @@ private:
     void btnInfoSetClick();
     void RunCommand(const TPSMCommand &command);
     QPixmap stripPixmap(int width) const;
+    // The buttons of the selected module's row, left to right.
+    QList<QPushButton *> shownButtons() const;
+    // A key pressed on a module picture or a shown button; true when the window acted on it.
+    bool KeyOnControl(QWidget *control, int key);
     void centreOnScreen();
 
     QLabel *Image12 = nullptr; // user management

@@ -5,6 +5,7 @@
 #include "codes/gui/TframeTree.h"
 #include "tests/support/FindControl.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,7 +14,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QIcon>
+#include <QImage>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -365,6 +369,17 @@ TEST(CodePicker, PagesShowTheirTextsWhole)
                   .toInt())
         << "the branches in use, the joint ones among them";
     EXPECT_EQ(form.GetSelection().Code, QStringLiteral("001.001.002.001")) << "tree page again";
+
+    if (!shots.isEmpty()) {
+        // Searches by initials and one that finds nothing.
+        form.ShowSearchBar(true);
+        for (const auto &[name, text] : {std::pair{"search-initials", QStringLiteral("qsx")},
+                                         std::pair{"search-none", QStringLiteral("zzzq")}}) {
+            Search(form).setText(text);
+            QApplication::processEvents();
+            form.grab().save(shots + QStringLiteral("/picker-") + QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
+    }
 }
 
 TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)
@@ -388,4 +403,114 @@ TEST(CodePicker, ChoiceWhoseUseCannotBeRecordedIsNotReportedAsMade)
     EXPECT_EQ(p.form->result(), QDialog::Rejected);
     EXPECT_TRUE(p.form->isVisible());
     EXPECT_TRUE(Remembered(QStringLiteral("KZP5")).isEmpty()) << "the table is back";
+}
+
+// Opened tree-only (no search bar), the picker starts with the keyboard in the tree: Down picks
+// the first code and two Enters confirm it, with nothing clicked first. Enter on a focused
+// "取消" cancels.
+TEST(CodePicker, TreeOnlyPickerWorksFromTheKeyboardAtOnce)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    SharedCodeScratch().makeCodeTable(QStringLiteral("KZP6"), kMemberKindRows);
+    const struct
+    {
+        const char *name;
+        bool cancel; // Tab on to "取消" before Enter
+        QDialog::DialogCode result;
+    } cases[] = {
+        {"Down, Enter, Enter", false, QDialog::Accepted},
+        {"Enter on cancel", true, QDialog::Rejected},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmCodeTree form;
+        form.SetCodeTree(&SharedCodeScratch().tree());
+        ASSERT_TRUE(form.Prepare(QStringLiteral("KZP6"), QString(), true, QString(), QString()));
+        form.ShowSearchBar(false);
+        form.ShowTreePage(true);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTreeWidget &tree = FindControl<QTreeWidget>(form, "vTvTree");
+        EXPECT_EQ(QApplication::focusWidget(), &tree);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_NE(tree.currentItem(), nullptr);
+        const QString chosen = form.GetSelection().Code;
+        EXPECT_FALSE(chosen.isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), &OkButton(form));
+        if (c.cancel)
+            FindControl<QPushButton>(form, "btnCancel").setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(form.result(), c.result);
+        EXPECT_FALSE(form.isVisible());
+        if (c.result == QDialog::Accepted) {
+            EXPECT_EQ(form.GetSelection().Code, chosen);
+        }
+    }
+}
+
+// A search that finds nothing says so instead of showing an empty grid; organisations with
+// organisations below them show the folder, the others the sheet.
+TEST(CodePicker, EmptySearchSaysSoAndParentsLookApartFromLeaves)
+{
+    REQUIRE_TEST_DATABASE();
+    ASSERT_TRUE(SharedCodeScratch().ok());
+    TfrmCodeTree form;
+    form.SetCodeTree(&SharedCodeScratch().tree());
+    ASSERT_TRUE(form.Prepare(QStringLiteral("D01"), QString(), false, QString(), QString()));
+    form.show();
+    QApplication::processEvents();
+    QLabel &noMatch = FindControl<QLabel>(form, "lblNoMatch");
+
+    const struct
+    {
+        QString text;
+        bool found;
+    } searches[] = {
+        {QStringLiteral("zzzq"), false},
+        {QStringLiteral("qsx"), true},
+        {QStringLiteral("没有这个组织"), false},
+        {QString(), true}, // search off: every row
+    };
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.text.toStdString());
+        Search(form).setText(s.text);
+        EXPECT_EQ(noMatch.isVisible(), !s.found);
+        EXPECT_EQ(Grid(form).isVisible(), s.found);
+        EXPECT_EQ(GridCodes(form).isEmpty(), !s.found);
+    }
+    EXPECT_EQ(noMatch.text(), QStringLiteral("没有找到符合条件的项"));
+
+    QTreeWidget &tree = FindControl<QTreeWidget>(form, "vTvTree");
+    tree.expandAll();
+    QList<QImage> parentLooks, leafLooks; // the different pictures of each kind
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        const QImage look = (*it)->icon(0).pixmap(16, 16).toImage();
+        QList<QImage> &looks = (*it)->childCount() > 0 ? parentLooks : leafLooks;
+        if (!looks.contains(look))
+            looks << look;
+    }
+    ASSERT_EQ(parentLooks.size(), 1);
+    ASSERT_EQ(leafLooks.size(), 1);
+    EXPECT_NE(parentLooks.first(), leafLooks.first());
+
+    // The search page shows each found entry with the picture the tree gives it.
+    Search(form).setText(QStringLiteral("qsx"));
+    const QAbstractItemModel *found = Grid(form).model();
+    ASSERT_GT(found->rowCount(), 0);
+    for (int row = 0; row < found->rowCount(); ++row) {
+        const QString code = found->index(row, 0).data().toString();
+        SCOPED_TRACE(code.toStdString());
+        const QList<QTreeWidgetItem *> nodes = tree.findItems(code.right(3), Qt::MatchStartsWith | Qt::MatchRecursive);
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItem *candidate : nodes)
+            if (candidate->toolTip(0).startsWith(code + QLatin1Char(' ')))
+                node = candidate;
+        ASSERT_NE(node, nullptr);
+        const QImage look = found->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        EXPECT_EQ(look, node->childCount() > 0 ? parentLooks.first() : leafLooks.first());
+    }
 }

@@ -122,3 +122,35 @@ TEST(CodeSearch, AskingForTheSetAgainSwitchesAnEarlierSearchOffAndAReloadIsSearc
     item.Search().SetText(QStringLiteral("dy"));
     EXPECT_EQ(ShownCodes(item.Search()), (QStringList{QStringLiteral("01"), QStringLiteral("03")}));
 }
+
+// Organisations store no initials; they get those of their names from the pinyin table, so
+// typing initials finds them as it finds codes.
+TEST(CodeSearch, OrganisationsAreFoundByTheInitialsOfTheirNames)
+{
+    REQUIRE_TEST_DATABASE();
+    CodeScratch s(QStringLiteral("codes_search_orgs"));
+    ASSERT_TRUE(s.ok());
+    TCodeSearch &search = s.tree().GetCodeItem(QStringLiteral("D01"), QString()).Search();
+    const struct
+    {
+        QString text;
+        QString found;    // among the matches
+        QString notFound; // not among them
+    } cases[] = {
+        // 中共青石县教育局总支部委员会, 青石县第一中学党支部
+        {QStringLiteral("qsxjyj"), QStringLiteral("001.002"), QStringLiteral("001.001")},
+        {QStringLiteral("QSXDYZXDZB"), QStringLiteral("001.002.001"), QStringLiteral("001.002")},
+        // 城关镇机关党支部: the initials count, not the letters of a reading
+        {QStringLiteral("cgzjgdzb"), QStringLiteral("001.001.001"), QStringLiteral("001.001.002")},
+        {QStringLiteral("chengguan"), QString(), QStringLiteral("001.001.001")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        search.SetText(c.text);
+        const QStringList shown = ShownCodes(search);
+        if (!c.found.isEmpty()) {
+            EXPECT_TRUE(shown.contains(c.found)) << shown.join(QLatin1Char(' ')).toStdString();
+        }
+        EXPECT_FALSE(shown.contains(c.notFound));
+    }
+}

@@ -1,9 +1,15 @@
 #include "common/gui/MessageBox.h"
 #include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/ProgramStart.h"
 #include "common/gui/uProgressBar.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +17,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 struct ProgressControls
 {
@@ -142,7 +150,7 @@ TEST(MessageBoxPrompter, AsksWithTheRightButtonsAndAnswersFromTheHook)
     EXPECT_EQ(MessageBox::lastIcon(), QMessageBox::Information);
     EXPECT_EQ(MessageBox::lastButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Marrowfield系统工具"));
+    StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     prompter.ShowText(QStringLiteral("完成"));
     EXPECT_EQ(MessageBox::lastCaption(), QStringLiteral("Marrowfield系统工具"));
@@ -199,4 +207,89 @@ TEST(MessageBox, ShowsItsBoxOnTopAndAnswersTheButtonPressed)
         EXPECT_TRUE(defaultAsAsked);
         EXPECT_EQ(MessageBox::lastText(), QStringLiteral("继续吗？"));
     }
+}
+
+// The boxes speak the system's words whatever language Qt's texts are in, Enter presses the
+// button that has the keyboard (not only the default one), and a short text still leaves the
+// title bar room for the whole caption.
+TEST(MessageBox, SaysTheSystemsWordsAndEnterPressesTheFocusedButton)
+{
+    MessageBox::clearNextAnswer();
+    const struct
+    {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton focused;
+        QStringList texts; // of the buttons, in the order Ok, Cancel, Yes, No where offered
+    } cases[] = {
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {QStringLiteral("是"), QStringLiteral("否")}},
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, {QStringLiteral("是"), QStringLiteral("否")}},
+        {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, {QStringLiteral("确定"), QStringLiteral("取消")}},
+        {QMessageBox::Ok, QMessageBox::Ok, {QStringLiteral("确定")}},
+    };
+    const QString caption = QStringLiteral("Marrowfield系统工具 — 信息库维护提示");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.focused));
+        QStringList texts;
+        int boxWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (const QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
+                if (box->button(b) != nullptr)
+                    texts << box->button(b)->text();
+            boxWidth = box->width();
+            box->button(c.focused)->setFocus();
+            QTest::keyClick(box->button(c.focused), Qt::Key_Return);
+        });
+        const QMessageBox::StandardButton answer = MessageBox::show(
+            nullptr, QMessageBox::Question, caption, QStringLiteral("完成"), c.buttons,
+            c.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+        EXPECT_EQ(answer, c.focused);
+        EXPECT_EQ(texts, c.texts);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GT(boxWidth, QFontMetrics(bold).horizontalAdvance(caption));
+    }
+}
+
+// The percentage is drawn in a colour that stands out from whatever lies under it, at every
+// value: the pixels the text changes differ clearly from those without it.
+TEST(TFmProgressBar, GaugePercentageIsReadableAtEveryValue)
+{
+    TFmProgressBar window;
+    QProgressBar *gauge = ProgressControls(window).gauge;
+    ASSERT_NE(gauge, nullptr);
+    for (const int value : {0, 30, 50, 70, 100}) {
+        SCOPED_TRACE(value);
+        gauge->setValue(value);
+        gauge->setFormat(QStringLiteral("%p%"));
+        const QImage withText = gauge->grab().toImage();
+        gauge->setFormat(QString());
+        const QImage bare = gauge->grab().toImage();
+        gauge->setFormat(QStringLiteral("%p%"));
+        ASSERT_EQ(withText.size(), bare.size());
+        int strongPixels = 0; // text pixels far from the colour beneath them
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x) {
+                const QColor a = withText.pixelColor(x, y);
+                const QColor b = bare.pixelColor(x, y);
+                const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                                     + std::abs(a.blue() - b.blue());
+                if (distance > 300)
+                    ++strongPixels;
+            }
+        EXPECT_GT(strongPixels, 20);
+    }
+}
+
+// The start-up window is on the screen and drawn when ShowAndPaint returns, before the caller
+// blocks the window thread; its later steps are drawn by processEvents.
+TEST(TFmProgressBar, ShowAndPaintReturnsWithTheWindowOnTheScreen)
+{
+    TFmProgressBar window;
+    window.setText(QStringLiteral("程序正在启动..."));
+    window.ShowAndPaint();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->isExposed());
+    EXPECT_TRUE(window.isVisible());
 }

@@ -1,6 +1,10 @@
 #include "shell/gui/frm_PSMMain.h"
 #include "shell/gui/PSMWindowRegistry.h"
 
+#include "common/gui/MessageBoxPrompter.h"
+#include "common/gui/ProgramStart.h"
+#include "common/gui/uProgressBar.h"
+
 #include "common/HintLabel.h"
 #include "common/MachineFunctions.h"
 #include "tests/support/FindControl.h"
@@ -9,6 +13,9 @@
 #include "common/uSystemInfo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -79,6 +86,44 @@ QStringList EveryTarget()
             targets << target;
     }
     return targets;
+}
+
+// What a window manager shows of a window: a title bar with the window's icon and its title as
+// the platform receives it (Qt appends " — <display name>" when a display name has been set),
+// cut to the window's width, above the window itself.
+QImage WithTitleBar(QWidget &window)
+{
+    const QPixmap body = window.grab();
+    constexpr int kBar = 28;
+    QImage image(body.width(), body.height() + kBar, QImage::Format_ARGB32);
+    image.fill(QColor(0x3a, 0x3f, 0x47));
+    QPainter painter(&image);
+    const QIcon icon = window.windowIcon();
+    if (!icon.isNull())
+        painter.drawPixmap(6, (kBar - 16) / 2, icon.pixmap(16, 16));
+    QString title = window.windowTitle();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayName != QCoreApplication::applicationName() && !title.endsWith(displayName))
+        title += QStringLiteral(" — ") + displayName;
+    painter.setPen(Qt::white);
+    const QRect text(28, 0, body.width() - 34, kBar);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(title, Qt::ElideMiddle, text.width()));
+    painter.drawPixmap(0, kBar, body);
+    return image;
+}
+
+// Photographs the next modal box as soon as it shows, then presses Enter on its focused button.
+void PhotographNextBox(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box == nullptr)
+            return;
+        WithTitleBar(*box).save(path);
+        QWidget *focused = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
 }
 
 class PSMMainWindow : public ::testing::Test
@@ -276,6 +321,60 @@ TEST_F(PSMMainWindow, OnlyCommandsWhoseWindowExistsAreShown)
     EXPECT_FALSE(Label(window, "img3").isVisible());
 }
 
+// Without a mouse: the keyboard starts on the first module; Left and Right move along the
+// modules or along the shown buttons, Enter or Space chooses a module, Down goes to its buttons
+// and Up back, Tab walks modules and then buttons, Enter on a button opens its window.
+TEST_F(PSMMainWindow, ModulesAndCommandsAreChosenWithTheKeyboard)
+{
+    const StandInWindows windows(EveryTarget());
+    TfrmPSMMain window(user, &prompter);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Image12"));
+
+    const struct
+    {
+        Qt::Key key;
+        const char *focus;    // the control that has the keyboard after the key
+        const char *selected; // the module picture selected after it ("" none)
+        const char *opened;   // the window opened by it ("" none)
+    } steps[] = {
+        {Qt::Key_Right, "Image14", "", ""},
+        {Qt::Key_Right, "Image15", "", ""},
+        {Qt::Key_Right, "img4", "", ""},
+        {Qt::Key_Right, "img4", "", ""}, // the end of the row
+        {Qt::Key_Return, "img4", "img4", ""},
+        {Qt::Key_Down, "btnDBBackup", "img4", ""},
+        {Qt::Key_Right, "btnDBResume", "img4", ""},
+        {Qt::Key_Left, "btnDBBackup", "img4", ""},
+        {Qt::Key_Enter, "btnDBBackup", "img4", "TfrmDBBackup/"},
+        {Qt::Key_Up, "img4", "img4", ""},
+        {Qt::Key_Left, "Image15", "img4", ""},
+        {Qt::Key_Space, "Image15", "Image15", ""},
+        {Qt::Key_Tab, "img4", "Image15", ""},
+        {Qt::Key_Tab, "btnFeeSet", "Image15", ""}, // the first button of the shown row
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.focus);
+        const qsizetype openedBefore = windows.opened.size();
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        if (*step.opened != '\0') {
+            // The window opened has closed again; the window manager would give the keyboard back.
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(step.focus));
+        const std::optional<TPSMModule> selected = window.selection().Selected();
+        EXPECT_EQ(selected ? QString::fromLatin1(PSMModuleInfo(*selected).imageName) : QString(),
+                  QString::fromLatin1(step.selected));
+        EXPECT_EQ(windows.opened.mid(openedBefore).join(QLatin1Char(',')), QString::fromLatin1(step.opened));
+    }
+    EXPECT_TRUE(prompter.isEmpty());
+}
+
 // Not a check: with MARROWFIELD_SHELL_SCREENSHOTS set to a folder, the window is photographed
 // with each module selected, for a person to look at.
 TEST_F(PSMMainWindow, Screenshots)
@@ -284,6 +383,8 @@ TEST_F(PSMMainWindow, Screenshots)
     if (folder.isEmpty())
         GTEST_SKIP() << "set MARROWFIELD_SHELL_SCREENSHOTS to a folder to photograph the window";
     const StandInWindows windows(EveryTarget());
+    // As the program starts: Qt's texts in Chinese, the icon, titles as set.
+    StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     TfrmPSMMain window(user, &prompter);
     window.show();
     QDir().mkpath(folder);
@@ -304,4 +405,28 @@ TEST_F(PSMMainWindow, Screenshots)
     Label(window, "lblHint").setText(QStringLiteral("正在进行快速信息整理....."));
     Label(window, "lblHint").show();
     window.grab().save(QDir(folder).filePath(QStringLiteral("hint.png")));
+    // The title bar and the banner below it: enough to read the title, small enough to keep.
+    const QImage titled = WithTitleBar(window);
+    titled.copy(0, 0, titled.width(), 110).save(QDir(folder).filePath(QStringLiteral("title.png")));
+
+    // The message boxes of the prompter, as the programs show them.
+    MessageBoxPrompter boxes(&window);
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-info.png")));
+    boxes.ShowInfo(QStringLiteral("备份完成"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-confirm.png")));
+    boxes.AskConfirm(QStringLiteral("确定要删除该用户吗？"), true, QStringLiteral("提示"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-ok-cancel.png")));
+    boxes.AskConfirm(QStringLiteral("恢复将覆盖当前数据，是否继续？"), false, QStringLiteral("提示"));
+    PhotographNextBox(QDir(folder).filePath(QStringLiteral("box-text.png")));
+    boxes.ShowText(QStringLiteral("数据库未启动或连接设置错误"));
+
+    // The progress window at the start, half way and at the end of its gauge.
+    TFmProgressBar progress;
+    progress.setText(QStringLiteral("程序正在启动..."));
+    progress.show();
+    for (const int value : {0, 50, 100}) {
+        progress.setValue(value);
+        QCoreApplication::processEvents();
+        progress.grab().save(QDir(folder).filePath(QStringLiteral("progress-%1.png").arg(value)));
+    }
 }

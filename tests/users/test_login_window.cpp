@@ -110,6 +110,35 @@ TEST_F(LoginWindowTest, EnterMovesOnInTheNameAndLogsInFromThePassword)
     EXPECT_EQ(Session().LoginOrgCode, QStringLiteral("001.002"));
 }
 
+// Tab walks the name, the password and the two buttons; Enter on a focused button presses it.
+TEST_F(LoginWindowTest, EnterOnAFocusedButtonPressesIt)
+{
+    REQUIRE_TEST_DATABASE();
+    const struct
+    {
+        const char *name;
+        int tabs; // from the password field
+        QDialog::DialogCode result;
+    } cases[] = {
+        {"login", 1, QDialog::Accepted},
+        {"cancel", 2, QDialog::Rejected},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window = std::make_unique<TfrmLogin>(m_db, m_info.User, m_prompter);
+        TfrmLogin &window = ShowWindow();
+        Password().setFocus();
+        Password().setText(QStringLiteral("admin"));
+        for (int i = 0; i < c.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QPushButton &expected = c.tabs == 1 ? LoginButton() : CancelButton();
+        ASSERT_EQ(QApplication::focusWidget(), &expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(window.result(), c.result);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST_F(LoginWindowTest, ARefusedLoginSaysSoAndKeepsTheWindowOpen)
 {
     REQUIRE_TEST_DATABASE();

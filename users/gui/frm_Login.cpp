@@ -4,6 +4,7 @@
 
 #include "common/DatabaseError.h"
 #include "common/Prompter.h"
+#include "common/gui/EnterPressesButton.h"
 #include "common/gui/StarPath.h"
 
 #include <QApplication>
@@ -113,6 +114,10 @@ TfrmLogin::TfrmLogin(const QSqlDatabase &connection, TUser &user, IPrompter &pro
     btnCancel->setAutoDefault(false);
     btnCancel->setCursor(Qt::PointingHandCursor);
 
+    // The buttons are not auto-default (Enter in the fields has its own meaning), so Enter on a
+    // focused button would do nothing without this.
+    EnterPressesButton(*btnLogin);
+    EnterPressesButton(*btnCancel);
     connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::btnLoginClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmLogin::btnCancelClick);
     LEdtUserID->installEventFilter(this);
