@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the archive unpacker. The first byte chooses the form of the rest:
 // odd = an archive file as it is, even = the decompressed image, compressed here first so
 // that the fuzzer explores the entries and the settings rather than zlib's checks.
-// Limits are small (1 MiB, 1 000 files), so that size and file-count bombs of a few kilobytes
+// Limits are small (256 KiB, 100 files), so that size and file-count bombs of a few kilobytes
 // reach the refusal quickly; fuzz_unpack_archive.options lets inputs grow large enough to make
-// them.
+// them also uncompressed.
 //
 // Whatever the input, the unpacker must not crash, and afterwards:
 // - nothing exists outside the destination folder (no private folder, no file that escaped);
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     RecordingPrompter prompter;
     TUnpackLimits limits;
-    limits.maxBytes = 1024 * 1024;
-    limits.maxEntries = 1000;
+    limits.maxBytes = 256 * 1024;
+    limits.maxEntries = 100;
     const TUnpackOutcome outcome = ArchiveReader::unpack(
         buffer, dest, QString::fromLatin1(kDefaultArchivePassword), prompter, nullptr, limits);
 
