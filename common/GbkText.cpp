@@ -29,10 +29,13 @@ private:
     iconv_t m_handle;
 };
 
+// What is written for an input unit the conversion refuses, given its first byte.
+using Substitute = QByteArray (*)(const char *unit);
+
 // Runs one conversion; 'substitute' is written for every input unit that cannot be converted
 // and 'unitSize' input bytes are skipped for it.
 QByteArray convert(const char *to, const char *from, const QByteArray &input,
-                   const QByteArray &substitute, size_t unitSize)
+                   Substitute substitute, size_t unitSize)
 {
     Converter conv(to, from);
     if (!conv.valid() || input.isEmpty())
@@ -52,13 +55,27 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input,
         if (errno == E2BIG)
             continue;
         // EILSEQ or EINVAL (truncated sequence at the end): substitute and skip one unit.
-        out.append(substitute);
+        out.append(substitute(in));
         const size_t skip = std::min(unitSize, inLeft);
         in += skip;
         inLeft -= skip;
         iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
     }
     return out;
+}
+
+QByteArray questionMark(const char *)
+{
+    return QByteArrayLiteral("?");
+}
+
+// Code page 936 writes the euro sign as the single byte 0x80, which GB18030 does not know (it
+// spells the sign with two bytes); without this a value with a euro sign would not come back.
+// Where 0x80 trails a lead byte it is part of a two-byte character and never reaches here.
+QByteArray replacementOrEuro(const char *unit)
+{
+    return uchar(*unit) == 0x80 ? QByteArrayLiteral("\xE2\x82\xAC")
+                                : QByteArrayLiteral("\xEF\xBF\xBD");
 }
 
 } // namespace
@@ -71,12 +88,12 @@ QByteArray encode(const QString &text)
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
                            ucs4.size() * static_cast<qsizetype>(sizeof(uint)));
-    return convert("GBK", "UTF-32LE", input, QByteArrayLiteral("?"), 4);
+    return convert("GBK", "UTF-32LE", input, &questionMark, 4);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    const QByteArray utf8 = convert("UTF-8", "GB18030", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1);
+    const QByteArray utf8 = convert("UTF-8", "GB18030", bytes, &replacementOrEuro, 1);
     return QString::fromUtf8(utf8);
 }
 

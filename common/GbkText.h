@@ -11,7 +11,8 @@ namespace GbkText {
 // Encodes to GBK. A character GBK cannot hold becomes '?', as the Windows conversion does.
 QByteArray encode(const QString &text);
 
-// Decodes GBK (or GB18030) bytes. An invalid byte becomes U+FFFD; decoding never fails.
+// Decodes GBK (or GB18030) bytes. The single byte 0x80 is the euro sign, as code page 936 (and
+// encode()) writes it; any other invalid byte becomes U+FFFD; decoding never fails.
 QString decode(const QByteArray &bytes);
 
 } // namespace GbkText

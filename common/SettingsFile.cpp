@@ -16,7 +16,7 @@ constexpr char kSection[] = "ValidDataBase";
 // stored form of the database password used when none is set, unscrambled like a stored value
 // so an installation may rely on the same default. VersionType's fallback is plain text: only a
 // stored kind is scrambled.
-constexpr std::array<TSettingEntry, 14> kSettings{{
+constexpr std::array<TSettingEntry, 15> kSettings{{
     {TSettingKey::Provider, kSection, "Provider", "MSDASQL.1", false, false, false},
     {TSettingKey::Driver, kSection, "DRIVER", "{KingbaseES ODBC driver}", false, false, false},
     {TSettingKey::ServerName, kSection, "ServerName", "(local)", false, false, false},
@@ -33,6 +33,10 @@ constexpr std::array<TSettingEntry, 14> kSettings{{
     // An empty archive password would leave packages unprotected; it means "not set".
     {TSettingKey::ArchivePassword, kSection, "ArchivePassword", kDefaultArchivePassword, true,
      false, true},
+    // The most an archive may unpack to, in MiB (32 GiB): room for a county's backup with its
+    // photos, a wall against an archive of a few KB that unpacks to the whole disk.
+    {TSettingKey::ArchiveUnpackLimitMB, kSection, "ArchiveUnpackLimitMB", "32768", false, false,
+     true},
 }};
 
 } // namespace

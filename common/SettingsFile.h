@@ -29,6 +29,7 @@ enum class TSettingKey {
     InitRecordCount,
     ChangeDegree,
     ArchivePassword,
+    ArchiveUnpackLimitMB,
 };
 
 // One row of the key table.

@@ -3,6 +3,8 @@
 # (FUZZ_SECONDS, default 60) on its seed corpus in fuzz/<name>/corpus, where fuzz/<name>/
 # holds the target's source and CMakeLists.txt (marrowfield_add_fuzzer(<name> ...)).
 # A finding fails the script and leaves the crashing input in build/fuzz/findings/<name>/.
+# A fuzzer's own libFuzzer flags (one a line, "#" starts a comment) go in fuzz/<name>/<name>.options;
+# its -max_len there replaces the default 65536, which is too short for some hostile shapes.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
@@ -22,10 +24,20 @@ while read -r name; do
     findings="$root/build/fuzz/findings/$name"
     mkdir -p "$corpus" "$findings"
     if [ -d "$root/fuzz/$name/corpus" ]; then cp -r "$root/fuzz/$name/corpus/." "$corpus/"; fi
-    echo "fuzz: $name for ${seconds}s"
     log="$root/build/fuzz/$name.log"
+    options=()
+    if [ -f "$root/fuzz/$name/$name.options" ]; then
+        mapfile -t options < <(sed -e 's/#.*//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' \
+            "$root/fuzz/$name/$name.options" | grep -v '^$')
+    fi
+    max_len=(-max_len=65536)
+    for option in "${options[@]}"; do
+        case "$option" in -max_len=*) max_len=() ;; esac
+    done
+    echo "fuzz: $name for ${seconds}s ${max_len[*]} ${options[*]}"
     if ( cd "$root/build/fuzz" && "./fuzz/bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
-            -max_len=65536 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 ); then
+            "${max_len[@]}" "${options[@]}" -print_final_stats=0 -artifact_prefix="$findings/" \
+            "$corpus" >"$log" 2>&1 ); then
         tail -n 2 "$log"
     else
         echo "fuzz: $name FOUND A FAULT (inputs in $findings):"

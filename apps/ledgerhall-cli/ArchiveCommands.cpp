@@ -14,6 +14,34 @@ QString archivePassword(const CliContext &context)
     return context.iniPath.isEmpty() ? ArchivePassword() : ArchivePassword(context.iniPath);
 }
 
+// The unpack limit of the same settings file.
+TUnpackLimits unpackLimits(const CliContext &context)
+{
+    return TUnpackLimits::FromSettings(context.iniPath.isEmpty() ? SettingsFilePath() : context.iniPath);
+}
+
+// Why an archive was not unpacked, in the words of a terminal line.
+QString unpackCause(TUnpackOutcome outcome)
+{
+    switch (outcome) {
+    case TUnpackOutcome::WrongPassword:
+        return QStringLiteral("it was packed with another archive password");
+    case TUnpackOutcome::Damaged:
+        return QStringLiteral("it is damaged");
+    case TUnpackOutcome::TooLarge:
+        return QStringLiteral("it would unpack to more than the limit or the free space");
+    case TUnpackOutcome::TooManyFiles:
+        return QStringLiteral("it holds too many files");
+    case TUnpackOutcome::WriteFailed:
+        return QStringLiteral("its files could not be written into the folder");
+    case TUnpackOutcome::Cancelled:
+        return QStringLiteral("it was cancelled");
+    case TUnpackOutcome::Done:
+        break;
+    }
+    return {};
+}
+
 const QString kPasswordDetails = QStringLiteral(
     "The archive password is the one of the settings file (key ArchivePassword of\n"
     "[ValidDataBase], stored scrambled), else the shared default.");
@@ -68,11 +96,12 @@ protected:
     int run(const QCommandLineParser &parser, const CliContext &context) override
     {
         const QStringList args = parser.positionalArguments();
-        if (!UnpackArchive(args.at(0), args.at(1), archivePassword(context), context.printer.prompter())) {
-            // A wrong password is the one failure the unpacker itself does not word.
-            context.printer.error(QStringLiteral("%1 was not unpacked (damaged, or packed with "
-                                                 "another archive password)")
-                                      .arg(args.at(0)));
+        const TUnpackOutcome outcome =
+            UnpackArchiveWithOutcome(args.at(0), args.at(1), archivePassword(context),
+                                     context.printer.prompter(), nullptr, unpackLimits(context));
+        if (outcome != TUnpackOutcome::Done) {
+            context.printer.error(QStringLiteral("%1 was not unpacked: %2")
+                                      .arg(CliPrinter::printable(args.at(0)), unpackCause(outcome)));
             return CliExit::Failed;
         }
         return CliExit::Ok;

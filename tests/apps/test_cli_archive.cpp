@@ -65,9 +65,45 @@ TEST(CliArchive, ThePasswordComesFromTheSettingsFileTheCommandIsGiven)
             EXPECT_EQ(ReadFile(target + QStringLiteral("/info.xml")), "<info/>");
             EXPECT_EQ(ReadFile(target + QStringLiteral("/001/002/data.xml")), "rows");
         } else {
-            EXPECT_TRUE(o.err.contains(QStringLiteral("was not unpacked"))) << Describe(arguments, o);
+            EXPECT_TRUE(o.err.contains(QStringLiteral("was not unpacked: it was packed with another archive password")))
+                << Describe(arguments, o);
             EXPECT_FALSE(QFile::exists(target + QStringLiteral("/info.xml")));
         }
         EXPECT_FALSE(o.err.contains(QStringLiteral("本县口令"))) << "the password is never printed";
+    }
+}
+
+// A failed unpack names its own cause, and a name from outside is printed escaped.
+TEST(CliArchive, AFailedUnpackNamesItsCause)
+{
+    QTemporaryDir dir;
+    const QString plain = writeSettings(dir.filePath(QStringLiteral("plain.ini")), {});
+    const QString folder = dir.filePath(QStringLiteral("package"));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/info.xml"), "<info/>"));
+    const QString archive = dir.filePath(QStringLiteral("package.sue"));
+    ASSERT_EQ(RunCli({QStringLiteral("--ini"), plain, QStringLiteral("archive-pack"), folder, archive}).exitCode, 0);
+    const QString damaged = dir.filePath(QStringLiteral("cut\x1b[2J.sue"));
+    ASSERT_TRUE(WriteFile(damaged, ReadFile(archive).left(20)));
+    // A file where the destination folder would be: the archive is sound, the writing fails.
+    const QString occupied = dir.filePath(QStringLiteral("occupied"));
+    ASSERT_TRUE(WriteFile(occupied, "a file"));
+
+    const struct
+    {
+        const char *label;
+        QString archive;
+        QString folder;
+        QString cause;
+    } cases[] = {
+        {"damaged", damaged, dir.filePath(QStringLiteral("out1")), QStringLiteral("it is damaged")},
+        {"not writable", archive, occupied, QStringLiteral("its files could not be written into the folder")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QStringList arguments = {QStringLiteral("--ini"), plain, QStringLiteral("archive-unpack"), c.archive, c.folder};
+        const CliOutcome o = RunCli(arguments);
+        EXPECT_EQ(o.exitCode, 1) << Describe(arguments, o);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("was not unpacked: ") + c.cause)) << Describe(arguments, o);
+        EXPECT_FALSE(o.err.contains(QChar(0x1b))) << "no raw escape reaches the terminal";
     }
 }

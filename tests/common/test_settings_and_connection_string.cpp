@@ -119,6 +119,7 @@ TEST(SettingsFile, EveryKeyKeepsItsValueAndAMissingKeyGivesItsDefault)
         {TSettingKey::InitRecordCount, QStringLiteral("1000"), QStringLiteral("30")},
         {TSettingKey::ChangeDegree, QStringLiteral("10"), QStringLiteral("4")},
         {TSettingKey::ArchivePassword, QString::fromLatin1(kDefaultArchivePassword), QStringLiteral("新口令")},
+        {TSettingKey::ArchiveUnpackLimitMB, QStringLiteral("32768"), QStringLiteral("512")},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("statistics.ini"));

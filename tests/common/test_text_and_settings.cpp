@@ -18,6 +18,28 @@ TEST(GbkText, RoundTripsChineseAndMarksWhatGbkCannotHold)
     EXPECT_TRUE(GbkText::encode(QString()).isEmpty());
 }
 
+// Code page 936 stores the euro sign as the single byte 0x80; as a trail byte 0x80 belongs to a
+// two-byte character and must stay one.
+TEST(GbkText, EuroSignComesBackWhereverTheByte0x80StandsAlone)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+        QByteArray encodedAgain;
+    };
+    const Case cases[] = {
+        {QByteArray("\x80"), QStringLiteral("€"), QByteArray("\x80")},
+        {QByteArray("5\x80 \xD6\xD0\x80"), QStringLiteral("5€ 中€"), QByteArray("5\x80 \xD6\xD0\x80")},
+        {QByteArray("\x81\x80"), QStringLiteral("亐"), QByteArray("\x81\x80")},
+        {QByteArray("\xFF\x80"), QStringLiteral("\uFFFD€"), QByteArray("?\x80")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GbkText::decode(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(GbkText::encode(c.text), c.encodedAgain);
+    }
+}
+
 TEST(Scrambler, IsAnExactInverseForEveryByteString)
 {
     EXPECT_TRUE(ScrambleText({}).isEmpty());

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -255,6 +257,62 @@ TEST_F(QzvTest, ExtractionKeepsEveryEntryInsideTheFolder)
                                              {QStringLiteral("out/evil.txt"), "climbs"}};
     EXPECT_EQ(files(path(QStringLiteral("sandbox"))), expected);
     EXPECT_EQ(readFile(path(QStringLiteral("target.txt"))), "must stay");
+}
+
+// Names with control characters are refused, and what is printed about them carries no raw
+// control character to the terminal.
+TEST_F(QzvTest, ControlCharactersInNamesAreRefusedAndNeverPrintedRaw)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open_filename(a, QFile::encodeName(path(QStringLiteral("names.zip"))).constData());
+    for (const char *name : {"clear\x1b[2J\x1b[Hok.txt", "title\x1b]0;x\x07.txt", "c1\xc2\x9b" "2J.txt",
+                             "line\nbreak.txt", "plain.txt"}) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, name);
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, 4);
+        archive_write_header(a, e);
+        archive_write_data(a, "data", 4);
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+
+    const QzvRun run = qzv({QStringLiteral("e"), QStringLiteral("-o+"), QStringLiteral("-ep"),
+                            path(QStringLiteral("names.zip")), path(QStringLiteral("out"))});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(files(path(QStringLiteral("out"))), (QMap<QString, QByteArray>{{QStringLiteral("plain.txt"), "data"}}));
+    EXPECT_EQ(run.errors.count("refused entry"), 4) << run.errors.constData();
+    for (const char c : run.errors) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    }
+    EXPECT_FALSE(run.errors.contains("\xc2\x9b"));
+    EXPECT_TRUE(run.errors.contains("clear\\x1b[2J")) << run.errors.constData();
+}
+
+// A temporary file beside the target that no run holds is what a killed run left: the next run
+// that writes there removes it; one a live run holds stays.
+TEST_F(QzvTest, TemporaryFilesOfAKilledRunGoWithTheNextRun)
+{
+    ASSERT_TRUE(writeFile(path(QStringLiteral("src/a.xml")), "a"));
+    ASSERT_EQ(add(path(QStringLiteral("p.rar")), path(QStringLiteral("src/*.xml"))).exitCode, 0);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "left behind");
+        const QString leftover = path(QStringLiteral("out/.qzv-Ab12Cd"));
+        ASSERT_TRUE(writeFile(leftover, "half a file"));
+        QFile lock(leftover);
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        if (held) {
+            ASSERT_EQ(::flock(lock.handle(), LOCK_EX), 0);
+        }
+        EXPECT_EQ(extract(path(QStringLiteral("p.rar")), path(QStringLiteral("out"))).exitCode, 0);
+        EXPECT_EQ(QFileInfo::exists(leftover), held);
+        lock.close();
+        QFile::remove(leftover);
+        EXPECT_EQ(files(path(QStringLiteral("out"))), (QMap<QString, QByteArray>{{QStringLiteral("a.xml"), "a"}}));
+    }
 }
 
 TEST_F(QzvTest, RunArchiverDrivesTheArchiverWithTheSystemsCommandLines)

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +21,41 @@
 
 namespace fs = std::filesystem;
 
+// Names in messages come from archives and folders made by others: a control character in one
+// would move the cursor, clear the screen or start a fake line. They are shown as \xNN (UTF-8's
+// C1 controls, 0xC2 0x80 to 0x9F, too), and "\" as "\\" so that the form stays readable.
+std::string QzvPrintable(const std::string &text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto hex = [&out](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            hex(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            hex(c);
+            hex(next);
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 void QzvReporter::error(const std::string &text) const
 {
     if (!m_quiet)
-        std::cerr << "qzv: " << text << '\n';
+        std::cerr << "qzv: " << QzvPrintable(text) << '\n';
 }
 
 namespace {
@@ -46,17 +78,32 @@ using Reader = std::unique_ptr<archive, ReadDeleter>;
 using Writer = std::unique_ptr<archive, WriteDeleter>;
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
 
-// A temporary file beside the final one, renamed over it once complete; removed otherwise.
+constexpr char kPendingPrefix[] = ".qzv-";
+
+// A temporary file beside the final one, renamed over it once complete; removed otherwise. It
+// is locked (flock) while its run lives, so an unlocked one is what a killed run left behind
+// (RemoveLeftovers).
 class PendingFile
 {
 public:
     explicit PendingFile(const fs::path &final)
         : m_final(final)
     {
-        std::string pattern = (final.parent_path() / ".qzv-XXXXXX").string();
-        m_fd = mkstemp(pattern.data());
-        if (m_fd >= 0)
-            m_temp = pattern;
+        // Another run's clean-up may remove the file between its making and its locking; then
+        // it has no name left, and another is made.
+        for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+            std::string pattern = (final.parent_path() / (std::string(kPendingPrefix) + "XXXXXX")).string();
+            const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd < 0)
+                return;
+            struct stat info {};
+            if (flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0 && info.st_nlink > 0) {
+                m_fd = fd;
+                m_temp = pattern;
+            } else {
+                ::close(fd);
+            }
+        }
     }
     ~PendingFile()
     {
@@ -102,6 +149,24 @@ private:
     fs::path m_temp;
     int m_fd = -1;
 };
+
+// Removes the temporary files of killed runs from a folder: those no live run holds locked.
+void removeLeftovers(const fs::path &folder)
+{
+    std::error_code ec;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPendingPrefix, 0) != 0 || name.size() != sizeof kPendingPrefix - 1 + 6
+            || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
 
 bool isPasswordError(archive *a)
 {
@@ -177,6 +242,18 @@ std::string storedName(const fs::path &file, bool namesWithoutPaths)
         name += (name.empty() ? "" : "/") + text;
     }
     return name;
+}
+
+// A C1 control character in UTF-8: 0xC2 followed by 0x80 to 0x9F.
+bool hasC1Control(const std::string &name)
+{
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const auto next = static_cast<unsigned char>(name[i + 1]);
+        if (lead == 0xC2 && next >= 0x80 && next <= 0x9F)
+            return true;
+    }
+    return false;
 }
 
 int copyEntries(archive *from, archive *to, const std::set<std::string> &replaced,
@@ -268,6 +345,7 @@ int AddToArchive(const QzvOptions &options, const QzvReporter &reporter)
         names.insert(storedName(file, options.namesWithoutPaths));
 
     const fs::path folder = archivePath.has_parent_path() ? archivePath.parent_path() : ".";
+    removeLeftovers(folder);
     PendingFile pending(folder / archivePath.filename());
     if (!pending.ok()) {
         reporter.error("cannot create " + options.archive);
@@ -339,6 +417,7 @@ int ExtractFromArchive(const QzvOptions &options, const QzvReporter &reporter)
         reporter.error("cannot create the folder " + options.target);
         return QzvExit::kCreateError;
     }
+    removeLeftovers(folder);
 
     int result = QzvExit::kSuccess;
     int extracted = 0;
@@ -362,7 +441,12 @@ int ExtractFromArchive(const QzvOptions &options, const QzvReporter &reporter)
         std::string name = stored != nullptr ? stored : "";
         std::replace(name.begin(), name.end(), '\\', '/');
         name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
-        if (name.empty() || name == "." || name == "..") {
+        // A name with control characters is no file name: it would clear a terminal or hide a
+        // line break in a listing.
+        const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        if (name.empty() || name == "." || name == ".." || control || hasC1Control(name)) {
             reporter.error(std::string("refused entry '") + (stored ? stored : "") + "'");
             result = QzvExit::kFatal;
             continue;

@@ -17,7 +17,10 @@ inline constexpr int kNoFiles = 10;    // nothing matched, nothing to extract
 inline constexpr int kBadPassword = 11;
 } // namespace QzvExit
 
-// Messages go to stderr unless the options ask for silence.
+// The text with control characters shown as \xNN and "\" as "\\", fit for one line of a terminal.
+std::string QzvPrintable(const std::string &text);
+
+// Messages go to stderr unless the options ask for silence; names in them are made printable.
 class QzvReporter
 {
 public:
@@ -30,10 +33,12 @@ private:
 
 // Adds the matched files to a ZIP archive (AES-256 under the password when there is one). An
 // existing archive keeps its other entries; an entry of the same name is replaced. The archive
-// is replaced in one rename, so a failure leaves the old one as it was.
+// is replaced in one rename, so a failure leaves the old one as it was. Both commands first
+// remove the temporary files a killed run left in the folder they write to.
 int AddToArchive(const QzvOptions &options, const QzvReporter &reporter);
 
 // Extracts every file of the archive into the folder, without the stored paths. Entries that
-// are not plain files, or whose name would leave the folder, are refused; each file appears
+// are not plain files, or whose name would leave the folder or holds control characters, are
+// refused; each file appears
 // under its name only when it was read completely.
 int ExtractFromArchive(const QzvOptions &options, const QzvReporter &reporter);

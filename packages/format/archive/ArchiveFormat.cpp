@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cctype>
 
 namespace ArchiveFormat {
@@ -109,6 +110,8 @@ std::optional<QStringList> safeRelativePath(const QByteArray &gbkPath)
     if (gbkPath.isEmpty() || gbkPath.contains('\0'))
         return std::nullopt;
     QString path = GbkText::decode(gbkPath);
+    if (std::any_of(path.cbegin(), path.cend(), isControlCharacter))
+        return std::nullopt;
     path.replace(u'/', u'\\');
     // A leading separator would root the path; a trailing one names a folder, not a file.
     if (path.startsWith(u'\\') || path.endsWith(u'\\') || path.contains(u':'))
@@ -122,6 +125,31 @@ std::optional<QStringList> safeRelativePath(const QByteArray &gbkPath)
     if (components.isEmpty())
         return std::nullopt;
     return components;
+}
+
+bool isControlCharacter(QChar c)
+{
+    const char16_t code = c.unicode();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+std::optional<QByteArray> storablePath(const QStringList &components)
+{
+    QByteArray path;
+    for (const QString &name : components) {
+        if (name.isEmpty() || name.contains(u'\\') || name.contains(u':')
+            || std::any_of(name.cbegin(), name.cend(), isControlCharacter))
+            return std::nullopt;
+        const QByteArray bytes = GbkText::encode(name);
+        if (GbkText::decode(bytes) != name)
+            return std::nullopt;
+        if (!path.isEmpty())
+            path += '\\';
+        path += bytes;
+    }
+    if (path.isEmpty() || path.size() > kPathField)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace ArchiveFormat

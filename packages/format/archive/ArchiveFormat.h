@@ -54,8 +54,19 @@ qint64 readInt64(const char *eightBytes);
 
 // The components of an entry's relative path, when it names a file below the destination:
 // GBK text, components separated by "\" (or "/"). Refused (empty result): an empty path, a
-// NUL byte, a leading or trailing separator, a drive letter or any ':' (also NTFS stream names), and the
-// components "." and "..". Repeated separators count as one, as on Windows.
+// NUL byte, a leading or trailing separator, a drive letter or any ':' (also NTFS stream names),
+// the components "." and "..", and control characters (a name that clears a terminal or hides a
+// line break in a listing is no file name). Repeated separators count as one, as on Windows.
 std::optional<QStringList> safeRelativePath(const QByteArray &gbkPath);
+
+// C0 and C1 control characters and DEL.
+bool isControlCharacter(QChar c);
+
+// The path field of a file the packer stores, from the names of the folders below the packed
+// one and the file's own name: GBK bytes, components joined by "\". Empty when the name would
+// not come back as it went in: a character GBK cannot hold (it would turn into "?", and two
+// names into one), a control character, "\" or ":" inside a name (read back as a separator or
+// refused), or more than kPathField bytes.
+std::optional<QByteArray> storablePath(const QStringList &components);
 
 } // namespace ArchiveFormat

@@ -8,7 +8,6 @@
 #include "packages/format/archive/ZlibStreams.h"
 
 #include "common/FolderFunctions.h"
-#include "common/GbkText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,7 +42,7 @@ public:
     bool pack(const QString &folder)
     {
         m_progress.start();
-        if (!list(folder, QString()))
+        if (!list(folder, QStringList()))
             return false;
         for (const Entry &entry : m_entries) {
             if (!addFile(entry))
@@ -58,7 +57,7 @@ private:
     struct Entry
     {
         QString path;
-        QString relative;
+        QStringList relative; // the names of the folders below the packed one, then the file's
         qint64 size;
     };
 
@@ -66,7 +65,7 @@ private:
     // so the Windows programs and this one write the same entry order). Symbolic links are
     // not followed and special files (pipes, sockets, devices) are not packed: a package holds
     // the folder's own files and nothing the folder merely points at.
-    bool list(const QString &folder, const QString &relativePrefix)
+    bool list(const QString &folder, const QStringList &relativePrefix)
     {
         const QFileInfoList entries = QDir(folder).entryInfoList(
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -76,9 +75,7 @@ private:
                 return false;
             if (entry.isSymLink())
                 continue;
-            const QString relative = relativePrefix.isEmpty()
-                ? entry.fileName()
-                : relativePrefix + u'\\' + entry.fileName();
+            const QStringList relative = relativePrefix + QStringList{entry.fileName()};
             if (entry.isDir()) {
                 if (!list(entry.filePath(), relative))
                     return false;
@@ -92,16 +89,20 @@ private:
 
     bool addFile(const Entry &entry)
     {
+        // A name that would come back as another one (cut short in the 255-byte field, a
+        // character turned into "?", a "\\" read as a separator) or that carries control
+        // characters is refused rather than stored: every unpacked name stays true.
+        const std::optional<QByteArray> gbkPath = ArchiveFormat::storablePath(entry.relative);
+        if (!gbkPath) {
+            m_prompter.ShowInfo(kHeaderWriteFailed);
+            return false;
+        }
         QFile file(entry.path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const qint64 length = file.size();
-        const QByteArray gbkPath = GbkText::encode(entry.relative);
-        // A longer path would be cut short in the 255-byte field and come back under another
-        // name; refusing it keeps every unpacked name true.
-        if (gbkPath.size() > ArchiveFormat::kPathField
-            || !m_out.write(ArchiveFormat::entryHeader(gbkPath, length).constData(),
-                            ArchiveFormat::kEntryHeaderSize)) {
+        if (!m_out.write(ArchiveFormat::entryHeader(*gbkPath, length).constData(),
+                         ArchiveFormat::kEntryHeaderSize)) {
             m_prompter.ShowInfo(kHeaderWriteFailed);
             return false;
         }
@@ -197,13 +198,23 @@ bool PackArchive(const QString &Folder, const QString &ArchivePath, const QStrin
     return packed;
 }
 
+TUnpackOutcome UnpackArchiveWithOutcome(const QString &ArchivePath, const QString &DestFolder,
+                                        const QString &Password, IPrompter &prompter,
+                                        IProgressSink *progress, const TUnpackLimits &limits)
+{
+    // The inflater reads large blocks of its own; a second buffer below it would only copy.
+    QFile archive(ArchivePath);
+    if (!archive.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        prompter.ShowInfo(ArchiveReader::kDamagedMessage);
+        return TUnpackOutcome::Damaged;
+    }
+    return ArchiveReader::unpack(archive, DestFolder, Password, prompter, progress, limits);
+}
+
 bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
                    IPrompter &prompter, IProgressSink *progress)
 {
-    QFile archive(ArchivePath);
-    if (!archive.open(QIODevice::ReadOnly)) {
-        prompter.ShowInfo(ArchiveReader::kDamagedMessage);
-        return false;
-    }
-    return ArchiveReader::unpack(archive, DestFolder, Password, prompter, progress);
+    return UnpackArchiveWithOutcome(ArchivePath, DestFolder, Password, prompter, progress,
+                                    TUnpackLimits::FromSettings(SettingsFilePath()))
+        == TUnpackOutcome::Done;
 }

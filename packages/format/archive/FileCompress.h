@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SettingsFile.h"
+#include "packages/format/archive/ArchiveReader.h"
 
 #include <QString>
 
@@ -54,10 +55,17 @@ bool PackArchive(const QString &Folder, const QString &ArchivePath, const QStrin
                  IPrompter &prompter, IProgressSink *progress = nullptr);
 
 // Unpacks ArchivePath into DestFolder (created when missing; existing files are overwritten).
-// The gauge runs from 0 to 100 over both passes through the archive. False, without a message,
+// The gauge runs from 0 to 100 over the one pass through the archive. False, without a message,
 // when the archive asks for another password or the sink cancelled the unpacking; false with
 // "数据包已损坏！" when the archive is damaged, truncated or holds a path that would leave
-// DestFolder. In every such case nothing is written into DestFolder: the files are unpacked into a
-// private folder beside it first and moved in only when every entry was sound.
+// DestFolder; false with its own message when it would unpack to more than the limit of the
+// run's settings file or the free space, or when a file cannot be written. In every such case
+// DestFolder holds what it held before: the files are unpacked into a private folder beside it
+// first and moved in only when every entry was sound (ArchiveReader.h, StagedTree.h).
 bool UnpackArchive(const QString &ArchivePath, const QString &DestFolder, const QString &Password,
                    IPrompter &prompter, IProgressSink *progress = nullptr);
+
+// The same with the limits given, answering how it ended, for callers that word the cause.
+TUnpackOutcome UnpackArchiveWithOutcome(const QString &ArchivePath, const QString &DestFolder,
+                                        const QString &Password, IPrompter &prompter,
+                                        IProgressSink *progress, const TUnpackLimits &limits);

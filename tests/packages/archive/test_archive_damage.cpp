@@ -102,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"drive-relative", [] { return archive(sound() + entry("C:evil.txt", "x")); }},
         DamageCase{"stream name", [] { return archive(sound() + entry("a.txt:stream", "x")); }},
         DamageCase{"folder only", [] { return archive(sound() + entry("dir\\", "x")); }},
-        DamageCase{"current folder", [] { return archive(sound() + entry(".", "x")); }}),
+        DamageCase{"current folder", [] { return archive(sound() + entry(".", "x")); }},
+        DamageCase{"escape sequence in a name", [] { return archive(sound() + entry("a\x1b[2J\x1b[Hok.txt", "x")); }},
+        DamageCase{"line break in a folder name", [] { return archive(sound() + entry("dir\nfake\\b.txt", "x")); }},
+        DamageCase{"bell and delete", [] { return archive(sound() + entry("a\x07\x7f.txt", "x")); }},
+        DamageCase{"C1 control spelled in GB18030", [] { return archive(sound() + entry("a\x81\x30\x81\x30.txt", "x")); }}),
     [](const ::testing::TestParamInfo<DamageCase> &testCase) { return CaseName(testCase.param.name); });
 
 TEST(ArchiveDamage, MissingArchiveIsReportedAsDamaged)
