@@ -11,6 +11,7 @@
 #include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -224,4 +225,45 @@ TEST_F(UserWindowsTest, PasswordDialogFocusesTheFieldARefusalIsAbout)
     EXPECT_EQ(prompter.texts(), (QStringList{TPasswordChange::kMismatchMessage, TPasswordChange::kChangedMessage}));
     EXPECT_EQ(m_scratch->scalar(u"select userpwd from PLATUSER where userid = 'zhangsan'"_s).toString(),
               TMd5Digest::DigestText(u"n'ew"_s));
+}
+
+// Not a check: with MARROWFIELD_USERS_SCREENSHOTS set to a folder, the three windows and the
+// password dialog are photographed over the demo county, for a person to look at.
+TEST_F(UserWindowsTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("MARROWFIELD_USERS_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set MARROWFIELD_USERS_SCREENSHOTS to a folder to photograph the windows";
+    REQUIRE_TEST_DATABASE();
+    Open(u"users-screenshots"_s, {u"admin"_s, u"001"_s});
+    ASSERT_TRUE(m_scratch->ok());
+    QDir().mkpath(folder);
+    const auto save = [&folder](QWidget &widget, const QString &name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name))) << name.toStdString();
+    };
+    RecordingPrompter prompter;
+
+    TfrmUserRightNew users(m_scratch->db(), m_viewer, prompter, m_tree.get());
+    users.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&users));
+    ASSERT_TRUE(FindControl<TframeTree>(users, "frmOrgTree").LocateCode(u"001.002"_s));
+    SelectUser(users, u"zhangsan"_s);
+    save(users, u"TfrmUserRightNew.png"_s);
+    WhenShown<TfrmAddUser>(users, [&save](TfrmAddUser &dialog) {
+        save(dialog, u"TfrmAddUser.png"_s);
+        dialog.reject();
+    });
+    FindControl<QPushButton>(users, "btnModifyUser").click();
+
+    TfrmRoleUser rights(m_scratch->db(), m_viewer, prompter);
+    rights.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rights));
+    save(rights, u"TfrmRoleUser.png"_s);
+
+    TfrmModifyPassword password(m_scratch->db(), u"admin"_s, prompter);
+    password.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&password));
+    FindControl<QLineEdit>(password, "edtOldPassword").setText(u"admin"_s);
+    save(password, u"TfrmModifyPassword.png"_s);
 }

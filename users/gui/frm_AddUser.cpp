@@ -44,8 +44,10 @@ TfrmAddUser::TfrmAddUser(TUserManager &manager, IPrompter &prompter, const TUser
     const int passwordLength = form.isNew ? kTypedPasswordLength : kDigestLength;
     edtUserPass = MakeEdit(this, "edtUserPass", passwordLength);
     edtUserPassSure = MakeEdit(this, "edtUserPassSure", passwordLength);
-    for (QLineEdit *edit : {edtUserPass, edtUserPassSure})
+    for (QLineEdit *edit : {edtUserPass, edtUserPassSure}) {
         edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
+    }
     edtOrg = MakeEdit(this, "edtOrg", 32767);
     edtOrg->setReadOnly(true);
     edtUnit = MakeEdit(this, "edtUnit", TUserManager::kMaxLength);

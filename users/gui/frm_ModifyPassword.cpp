@@ -39,6 +39,7 @@ void TfrmModifyPassword::Build()
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
         return edit;
     };
     edtOldPassword = makeField("edtOldPassword");

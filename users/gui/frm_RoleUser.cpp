@@ -142,6 +142,7 @@ void TfrmRoleUser::FormShow()
             grdRole->setItem(row, kFirstMarkColumn + 2 * menu + 1, MarkItem(marks.full));
         }
     }
+    grdRole->setCurrentCell(-1, -1);
     m_filling = false;
 }
 
