@@ -130,7 +130,12 @@ QString TUserManager::SubmitUser(const TUserForm &form)
     const QString loginName = form.loginName.trimmed();
     const QString name = form.name.trimmed();
     if (!form.isNew) {
-        const std::optional<TUserRow> stored = FindUser(loginName);
+        std::optional<TUserRow> stored;
+        try {
+            stored = FindUser(loginName);
+        } catch (const DatabaseError &error) {
+            return kSaveFailedPrefix + error.text();
+        }
         if (!stored)
             return UnknownUserMessage(loginName);
         // Only the administrator changes a user's name and password; the others keep the
