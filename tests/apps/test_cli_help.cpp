@@ -12,6 +12,9 @@ const QStringList kCommands = {
     QStringLiteral("scramble"),       QStringLiteral("unscramble"),       QStringLiteral("write-settings"),
     QStringLiteral("digest"),         QStringLiteral("archive-pack"),     QStringLiteral("archive-unpack"),
     QStringLiteral("recordset-show"), QStringLiteral("manifest"),
+    QStringLiteral("user-list"),      QStringLiteral("user-add"),         QStringLiteral("user-change"),
+    QStringLiteral("user-delete"),    QStringLiteral("rights-show"),      QStringLiteral("rights-set"),
+    QStringLiteral("password-change"),
 };
 
 // The names in the "commands:" section of the program's help.
