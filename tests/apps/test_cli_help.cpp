@@ -76,7 +76,8 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             EXPECT_TRUE(byHelp.out.contains(section)) << section.toStdString() << " in\n"
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
-        const bool logsIn = name == QLatin1String("whoami");
+        const bool logsIn = name == QLatin1String("whoami") || name.startsWith(QLatin1String("user-"))
+                            || name.startsWith(QLatin1String("rights-")) || name == QLatin1String("password-change");
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
