@@ -37,12 +37,7 @@ QList<TRightsRow> TMenuRights::Load() const
     }
     sql += QStringLiteral(" FROM PLATUSER a LEFT JOIN d01 b ON a.orgcode = b.d0107") + joins;
     Sql::Params params;
-    if (m_viewer.IsAdministrator()) {
-        sql += QStringLiteral(" WHERE a.userid <> 'admin'");
-    } else {
-        sql += QStringLiteral(" WHERE a.orgcode LIKE :BELOW");
-        params.append({QStringLiteral("BELOW"), m_viewer.BelowPattern()});
-    }
+    sql += QStringLiteral(" WHERE ") + m_viewer.VisibleUsers(QStringLiteral("a"), params);
     sql += QStringLiteral(" ORDER BY a.userid");
 
     TAdoQuery query = Sql::Open(m_db, sql, params);

@@ -44,14 +44,9 @@ TUserManager::TUserManager(const QSqlDatabase &db, TUserViewer viewer, IPrompter
 
 QList<TUserRow> TUserManager::Query(const QString &condition, const QString &orgCode, const QString &loginName) const
 {
-    QString sql = QStringLiteral("SELECT a.*,b.d0101 FROM PLATUSER a,d01 b where a.orgcode = b.d0107 ");
     Sql::Params params;
-    if (m_viewer.IsAdministrator()) {
-        sql += QStringLiteral("and a.USERID<>'admin' ");
-    } else {
-        sql += QStringLiteral("and a.ORGCODE like :BELOW ");
-        params.append({QStringLiteral("BELOW"), m_viewer.BelowPattern()});
-    }
+    QString sql = QStringLiteral("SELECT a.*,b.d0101 FROM PLATUSER a,d01 b where a.orgcode = b.d0107 and ")
+                  + m_viewer.VisibleUsers(QStringLiteral("a"), params) + QLatin1Char(' ');
     if (!orgCode.isEmpty()) {
         sql += QStringLiteral("and a.ORGCODE = :ORGCODE ");
         params.append({QStringLiteral("ORGCODE"), orgCode});

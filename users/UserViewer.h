@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SqlQuery.h"
+
 #include <QString>
 
 // Who is looking at the users: the logged-in user as stored (UserLog) and his organisation
@@ -17,4 +19,8 @@ struct TUserViewer
     // Whether the organisation is one the viewer may give users to: any for the administrator,
     // his own and those below it for everybody else.
     bool Reaches(const QString &code) const;
+    // The condition on PLATUSER (under the alias) that keeps the users the viewer may see:
+    // every user but "admin" for the administrator, the users strictly below his organisation
+    // for anybody else. Its value is added to the parameters.
+    QString VisibleUsers(const QString &alias, Sql::Params &params) const;
 };
