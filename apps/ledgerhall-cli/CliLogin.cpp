@@ -108,9 +108,14 @@ QString ReadLoginPassword(const QString &user, CliPrinter &printer)
         qunsetenv(kPasswordVariable);
         return password;
     }
+    return ReadSecretLine(QStringLiteral("password for %1: ").arg(user), printer);
+}
+
+QString ReadSecretLine(const QString &prompt, CliPrinter &printer)
+{
     if (!::isatty(STDIN_FILENO))
         return readInputLine();
-    printer.prompt(QStringLiteral("password for %1: ").arg(user));
+    printer.prompt(prompt);
     return ReadLineWithoutEcho();
 }
 

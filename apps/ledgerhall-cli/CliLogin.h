@@ -29,6 +29,10 @@ bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &er
 // Never from the command line.
 QString ReadLoginPassword(const QString &user, CliPrinter &printer);
 
+// One secret line: after the prompt and without echo when the input is a terminal, otherwise
+// the next line of standard input.
+QString ReadSecretLine(const QString &prompt, CliPrinter &printer);
+
 // What a command that logs in runs inside: connected as the system tools connect, logged in
 // as they log in, with the rules of the main window applied. Open() answers the exit code:
 // CliExit::Ok once everything holds; otherwise the reason has been printed.

@@ -29,6 +29,7 @@ CliRegistry::CliRegistry()
     addArchiveCommands(m_commands);
     addRecordSetCommands(m_commands);
     addManifestCommands(m_commands);
+    addUserCommands(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -12,6 +12,9 @@ const QStringList kCommands = {
     QStringLiteral("scramble"),       QStringLiteral("unscramble"),       QStringLiteral("write-settings"),
     QStringLiteral("digest"),         QStringLiteral("archive-pack"),     QStringLiteral("archive-unpack"),
     QStringLiteral("recordset-show"), QStringLiteral("manifest"),
+    QStringLiteral("user-list"),      QStringLiteral("user-add"),         QStringLiteral("user-change"),
+    QStringLiteral("user-delete"),    QStringLiteral("rights-show"),      QStringLiteral("rights-set"),
+    QStringLiteral("password-change"),
 };
 
 // The names in the "commands:" section of the program's help.
@@ -73,7 +76,8 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             EXPECT_TRUE(byHelp.out.contains(section)) << section.toStdString() << " in\n"
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
-        const bool logsIn = name == QLatin1String("whoami");
+        const bool logsIn = name == QLatin1String("whoami") || name.startsWith(QLatin1String("user-"))
+                            || name.startsWith(QLatin1String("rights-")) || name == QLatin1String("password-change");
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {

@@ -301,8 +301,15 @@ TEST_F(PSMMainWindow, ServerCommandsOpenOnlyOnTheServerMachine)
 
 TEST_F(PSMMainWindow, OnlyCommandsWhoseWindowExistsAreShown)
 {
-    const StandInWindows windows({QStringLiteral("TfrmDBBackup"), QStringLiteral("InfoTidy")});
+    const QStringList present{QStringLiteral("TfrmDBBackup"), QStringLiteral("InfoTidy")};
+    const StandInWindows windows(present);
     TfrmPSMMain window(user, &prompter);
+    // The build's own windows, registered by the main window, are taken away again: only the
+    // two stand-ins exist here.
+    for (const QString &target : EveryTarget()) {
+        if (!present.contains(target))
+            TPSMWindowRegistry::instance().Unregister(target);
+    }
     window.show();
 
     ClickModule(window, "img4");
