@@ -53,3 +53,37 @@ TEST(CliSettingsFile, TheCommandsThatConnectUseTheIniGivenBeforeOrAfterThem)
         EXPECT_FALSE(QString(o.out + o.err).contains(QStringLiteral("Wrong-Pass-4711")));
     }
 }
+
+// A settings file that is not there is named as missing, by every command that connects,
+// whether --ini or MARROWFIELD_INI names it; nothing tries to reach a server.
+TEST(CliSettingsFile, AMissingSettingsFileIsNamedAsMissing)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("MISSING.ini"));
+    const QByteArray missingPath = missing.toUtf8();
+    const struct
+    {
+        const char *label;
+        QStringList arguments;
+        bool byEnvironment;
+    } cases[] = {
+        {"check-connection, --ini before", Args({"--ini", missingPath.constData(), "check-connection"}), false},
+        {"check-connection, --ini after", Args({"check-connection", "--ini", missingPath.constData()}), false},
+        {"check-connection, MARROWFIELD_INI", Args({"check-connection"}), true},
+        {"whoami, --ini", Args({"--user", "admin", "whoami", "--ini", missingPath.constData()}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcessEnvironment env = CliEnvironment();
+        env.insert(QStringLiteral("MARROWFIELD_PASSWORD"), QStringLiteral("admin"));
+        if (c.byEnvironment)
+            env.insert(QStringLiteral("MARROWFIELD_INI"), missing);
+        const CliOutcome o = RunCli(c.arguments, {}, env);
+        EXPECT_EQ(o.exitCode, 1) << Describe(c.arguments, o);
+        EXPECT_TRUE(o.out.isEmpty()) << Describe(c.arguments, o);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("the settings file %1 is missing").arg(missing)))
+            << Describe(c.arguments, o);
+        EXPECT_FALSE(o.err.contains(QStringLiteral("(local)"))) << Describe(c.arguments, o);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
