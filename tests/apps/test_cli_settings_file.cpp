@@ -3,7 +3,11 @@
 #include "tests/common/DataModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
 
 // The commands that connect read the settings file --ini names, before or after the command.
 TEST(CliSettingsFile, TheCommandsThatConnectUseTheIniGivenBeforeOrAfterThem)
@@ -86,4 +90,31 @@ TEST(CliSettingsFile, AMissingSettingsFileIsNamedAsMissing)
         EXPECT_FALSE(o.err.contains(QStringLiteral("(local)"))) << Describe(c.arguments, o);
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
+}
+
+// The driver keeps no log of the programs' connections: a psqlodbc_*.log in the shared /tmp
+// (the distribution's default CommLog=1) would show every statement to whoever plants the name
+// as a link. scripts/setup.sh switches the logging off. psqlODBC names the file after the
+// program, the user and the process id, and writes it out by the time the process ends.
+TEST(CliSettingsFile, TheDriverKeepsNoLogOfTheConnection)
+{
+    REQUIRE_TEST_DATABASE();
+    QTemporaryDir dir;
+    const QString ini = TestSettings().write(dir);
+    ASSERT_FALSE(ini.isEmpty());
+    QProcess process;
+    process.setProcessEnvironment(CliEnvironment());
+    process.start(QStringLiteral(MARROWFIELD_BINARY_DIR "/bin/ledgerhall-cli"),
+                  {QStringLiteral("check-connection"), QStringLiteral("--ini"), ini});
+    ASSERT_TRUE(process.waitForStarted());
+    const qint64 pid = process.processId();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const passwd *user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const QString name = QStringLiteral("psqlodbc_ledgerhall-cli_") + QString::fromLocal8Bit(user->pw_name)
+        + QString::number(pid) + QStringLiteral(".log");
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + name))
+        << name.toStdString() << " (run scripts/setup.sh to switch the driver's logging off)";
 }
