@@ -101,6 +101,10 @@ void TDMComPty::DataModuleCreate()
     stepTo(progress, m_profile.afterSettings);
 
     const bool ok = openConnection(config, progress);
+    // The pause lets the user see the full gauge before the window goes; without a window
+    // (the command-line companion) there is nothing to see and it would only delay the answer.
+    if (ok && window)
+        Delay(kShownGaugePauseMs);
     config.Password.clear();
     m_config = config;
     if (!ok) {
@@ -145,6 +149,5 @@ bool TDMComPty::openConnection(const TDatabaseConfig &config, IProgressSink &pro
         return false;
     }
     stepTo(progress, m_profile.afterConnecting);
-    Delay(100);
     return true;
 }

@@ -46,6 +46,8 @@ public:
     static inline const QString kStartingText = QStringLiteral("程序正在启动...");
     // Seconds the driver may spend logging in before it gives up.
     static constexpr int kLoginTimeoutSeconds = 5;
+    // Milliseconds the full gauge stays on the start-up window after connecting.
+    static constexpr int kShownGaugePauseMs = 100;
 
     TDMComPty(IPrompter &prompter, ProgressFactory progress = {},
               Profile profile = SystemToolsProfile());

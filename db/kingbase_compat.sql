@@ -7,10 +7,38 @@
 --
 -- Two settings reach beyond the database, because they must hold for every copy of it (copies
 -- made from a template database do not inherit per-database settings, and a restored dump
--- carries none): the integer-to-text cast, which PostgreSQL keeps per cluster, and the
--- search_path of the role that loads the database (the role the programs log in with).
+-- carries none): the integer-to-text cast and the search_path of the role that loads the
+-- database (the owner, the role the programs log in with).
+--
+-- The programs' role is an ordinary one, and only a superuser may create the cast. So the file
+-- has a set-up part, between the two marks below, that the cluster's superuser runs on its own
+-- (the scripts cut it out with sed) in every new database and in template1, before the owner
+-- applies the whole file; applied by the owner, that part only finds the cast in place.
 
 SET client_min_messages = warning;
+
+-- cluster set-up: begin
+------------------------------------------------------------------------------------------------
+-- Text columns compared with integer literals (INVALID = 1, USEFUL=0, CASE CODE WHEN 0).
+-- KingbaseES converts the integer; PostgreSQL refuses. An implicit integer-to-text cast makes
+-- these comparisons text comparisons, as they are on KingbaseES. (An overloaded = operator for
+-- text and integer would instead make PostgreSQL read every untyped literal as an integer, so
+-- that CODE = 'A' fails.) Only a superuser may create it.
+------------------------------------------------------------------------------------------------
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_cast
+                   WHERE castsource = 'integer'::regtype AND casttarget = 'text'::regtype) THEN
+        IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+            RAISE EXCEPTION 'the implicit integer-to-text cast is missing in database %', current_database()
+                USING HINT = 'The cluster''s superuser runs the set-up part of kingbase_compat.sql in it first.';
+        END IF;
+        CREATE CAST (integer AS text) WITH INOUT AS IMPLICIT;
+    END IF;
+END
+$$;
+
+-- cluster set-up: end
 
 -- One transaction: faster to load, and a failed load leaves nothing half made.
 BEGIN;
@@ -26,22 +54,6 @@ BEGIN
     EXECUTE format('ALTER DATABASE %I SET search_path = "$user", public, sys_catalog, pg_catalog',
                    current_database());
     EXECUTE 'ALTER ROLE CURRENT_USER SET search_path = "$user", public, sys_catalog, pg_catalog';
-END
-$$;
-
-------------------------------------------------------------------------------------------------
--- Text columns compared with integer literals (INVALID = 1, USEFUL=0, CASE CODE WHEN 0).
--- KingbaseES converts the integer; PostgreSQL refuses. An implicit integer-to-text cast makes
--- these comparisons text comparisons, as they are on KingbaseES. (An overloaded = operator for
--- text and integer would instead make PostgreSQL read every untyped literal as an integer, so
--- that CODE = 'A' fails.) The cast belongs to the cluster: create it once.
-------------------------------------------------------------------------------------------------
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_cast
-                   WHERE castsource = 'integer'::regtype AND casttarget = 'text'::regtype) THEN
-        CREATE CAST (integer AS text) WITH INOUT AS IMPLICIT;
-    END IF;
 END
 $$;
 

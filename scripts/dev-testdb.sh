@@ -13,14 +13,17 @@ case "${1:-start}" in
     start)
         builddir=${2:-$root/build/dev}
         [ -x "$builddir/bin/ledgerhall-cli" ] || cmake --build "$builddir" --target ledgerhall-cli
-        if [ -f "$work/env.sh" ] && [ -f "$work/pgdata/postmaster.pid" ]; then
+        # (A server of an older script, whose tests logged in as the superuser, has no
+        # superuser-password file: it is made anew below.)
+        if [ -f "$work/env.sh" ] && [ -f "$work/pgdata/postmaster.pid" ] && [ -f "$work/superuser-password" ]; then
             source "$work/env.sh"
+            superpass=$(cat "$work/superuser-password")
             # Reload the database files into fresh databases, and the photos that belong to them.
-            psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
+            psql_owner "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
                 -c 'DROP DATABASE IF EXISTS "TARNBROOK" WITH (FORCE)' \
                 -c 'DROP DATABASE IF EXISTS "TARNBROOK_TEMPLATE" WITH (FORCE)'
             run_step "$work/step.log" "loading the demo database" \
-                load_test_databases "$root" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD"
+                load_test_databases "$root" "$MARROWFIELD_TEST_PGPORT" "$superpass" "$MARROWFIELD_TEST_PGPASSWORD"
             run_step "$work/step.log" "writing the demo photos" \
                 install_demo_photos "$root" "$(photo_folder "$MARROWFIELD_REGISTRY")"
             rm -f "$work/step.log"

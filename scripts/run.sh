@@ -48,28 +48,13 @@ mkdir -p "$(dirname "$state")"
 exec 9>"$(dirname "$state")/.$(basename "$state").lock"
 flock -n 9 || fail "another run is setting up the demo cluster in $state; try again when it is done"
 
-# A cluster an earlier version of this script built in place, without the mark of a finished
-# one, is kept only when it holds the whole demo database (the reports are loaded last).
-finished_old_cluster() {
-    local rows
-    [ -f "$state/db-password" ] && [ -f "$datadir/PG_VERSION" ] && port_is_free "$port" || return 1
-    cluster_start "$datadir" "$port" >/dev/null 2>&1 9>&- || return 1
-    rows=$(psql_admin "$port" "$(cat "$state/db-password")" TARNBROOK -tA \
-        -c 'SELECT COUNT(*) FROM RPTSETREPORTCOVER' 2>/dev/null) || rows=0
-    cluster_stop "$datadir"
-    [ "${rows:-0}" -gt 0 ]
-}
-
+# A state without the mark of a finished one, or made by an older version of this script (no
+# superuser-password: its programs logged in as the cluster's superuser), is built anew.
 remove_unfinished_states "$state"
-if [ -d "$state" ] && [ ! -f "$state/ready" ]; then
+if [ -d "$state" ] && { [ ! -f "$state/ready" ] || [ ! -f "$state/superuser-password" ]; }; then
     cluster_stop "$datadir" >/dev/null 2>&1 || true
-    if finished_old_cluster; then
-        install_demo_photos "$root" "$(photo_folder "$registry")" || fail "cannot write the demo photos"
-        touch "$state/ready"
-    else
-        echo "run: removing the unfinished cluster an earlier run left in $state"
-        rm -rf "$state"
-    fi
+    echo "run: removing the cluster an earlier run left in $state (unfinished, or with the programs logging in as a superuser)"
+    rm -rf "$state"
 fi
 
 if [ ! -d "$state" ]; then

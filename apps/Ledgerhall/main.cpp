@@ -7,6 +7,7 @@
 #include "common/gui/ProgramPrompter.h"
 #include "common/gui/ProgramStart.h"
 #include "common/QueryHelpers.h"
+#include "common/SecretArgument.h"
 #include "common/SingleInstance.h"
 #include "codes/TOpenCodeTree.h"
 #include "users/gui/frm_Login.h"
@@ -23,16 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The launcher passes the password as the second argument. Once read, it is overwritten in
-// place, so that the process list does not show it for the rest of the run.
-void HidePasswordArgument(int argc, char *argv[])
-{
-    if (argc < 3 || argv[2] == nullptr)
-        return;
-    for (char *c = argv[2]; *c != '\0'; ++c)
-        *c = 'x';
-}
 
 // With messages going to standard error nobody sits at the screen (the process tests): a
 // window that would wait for the user says on standard error that it is up ("窗口: " and its
@@ -65,6 +56,10 @@ std::unique_ptr<IProgressSink> showStartUpProgress()
 
 int main(int argc, char *argv[])
 {
+    // The launcher passes the password as the second argument ("Ledgerhall user password"; Qt's
+    // own options, if any, follow them). It is copied and blanked before anything else runs, so
+    // the process list never shows it for longer than the program takes to reach this line.
+    const QString passwordArgument = TakeSecretArgument(argc, argv, 2);
     QApplication app(argc, argv);
     StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter();
@@ -93,8 +88,7 @@ int main(int argc, char *argv[])
             CloseWhenIdleIfUnattended(login);
             login.exec();
         } else {
-            HidePasswordArgument(argc, argv);
-            if (!login.LoginSilently(arguments.at(0), arguments.value(1)))
+            if (!login.LoginSilently(arguments.at(0), passwordArgument))
                 exitCode = 1;
         }
         if (login.result() == QDialog::Accepted) {

@@ -16,6 +16,16 @@ QString readInputLine()
     return QString::fromUtf8(line);
 }
 
+QByteArray readInputBytes()
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin); n > 0;
+         n = std::fread(buffer, 1, sizeof buffer, stdin))
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    return bytes;
+}
+
 bool fitsGbk(const QString &text)
 {
     return GbkText::decode(GbkText::encode(text)) == text;

@@ -15,7 +15,10 @@
 #include "common/uDMMain.h"
 #include "common/MachineFunctions.h"
 #include "common/Session.h"
+#include "common/SettingsFile.h"
 #include "common/uSystemInfo.h"
+
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -119,6 +122,15 @@ QString ReadSecretLine(const QString &prompt, CliPrinter &printer)
     return ReadLineWithoutEcho();
 }
 
+bool SettingsFileFound(const QString &iniPath, CliPrinter &printer)
+{
+    const QString path = iniPath.isEmpty() ? SettingsFilePath() : iniPath;
+    if (QFileInfo(path).isFile())
+        return true;
+    printer.error(QStringLiteral("the settings file %1 is missing").arg(CliPrinter::printable(path)));
+    return false;
+}
+
 CliSession::CliSession(CliPrinter &printer)
     : m_printer(printer)
 {
@@ -140,6 +152,8 @@ int CliSession::Open(CliGate gate, const CliGlobalOptions &options)
                             .arg(QLatin1String(kPasswordVariable)));
         return CliExit::Usage;
     }
+    if (!SettingsFileFound(options.iniPath, m_printer))
+        return CliExit::Failed;
     const QString password = ReadLoginPassword(options.user, m_printer);
 
     m_systemInfo = std::make_unique<TSystemInfo>();

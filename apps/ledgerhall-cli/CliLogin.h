@@ -23,6 +23,11 @@ struct CliGlobalOptions
 // for an option without its value, a repeated or unknown one.
 bool TakeGlobalOptions(QStringList &args, CliGlobalOptions &options, QString &error);
 
+// Whether the settings file the command connects with exists (iniPath, else SettingsFilePath());
+// when it does not, says so ("the settings file PATH is missing"): without it the data module
+// would go on with the built-in settings and fail on a server nobody configured.
+bool SettingsFileFound(const QString &iniPath, CliPrinter &printer);
+
 // The password of the login: MARROWFIELD_PASSWORD when it is set (then removed from the
 // environment, so programs we start do not inherit it), otherwise one line from standard
 // input, read without echo when the input is a terminal (after a prompt on standard error).

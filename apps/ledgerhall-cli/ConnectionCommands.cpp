@@ -1,6 +1,7 @@
 // Checks that the settings in statistics.ini reach the database, the way the desktop programs
 // connect at start-up. The password is never printed.
 
+#include "apps/ledgerhall-cli/CliLogin.h"
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
 
@@ -27,6 +28,8 @@ protected:
     int run(const QCommandLineParser &, const CliContext &context) override
     {
         CliPrinter &printer = context.printer;
+        if (!SettingsFileFound(context.iniPath, printer))
+            return CliExit::Failed;
         TSystemInfo systemInfo;
         TDMComPty::Profile profile = TDMComPty::SystemToolsProfile();
         profile.createLogWriter = false;

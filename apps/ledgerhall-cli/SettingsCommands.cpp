@@ -11,21 +11,29 @@
 
 namespace {
 
-// scramble and unscramble: the same work in two directions.
+// scramble and unscramble: the same work in two directions. What goes in differs: scramble
+// takes a text, unscramble the scrambled bytes, which may hold any byte value (line ends too),
+// so its "-" takes standard input whole and exactly: "scramble TEXT | unscramble -" gives TEXT
+// back.
 class TransformCommand final : public CliCommand
 {
 public:
     using Transform = QByteArray (*)(const QByteArray &);
+    enum class Input { Text, ScrambledBytes };
 
-    TransformCommand(const QString &name, const QString &description, Transform transform)
+    TransformCommand(const QString &name, const QString &description, Transform transform, Input input)
         : CliCommand(name, description)
         , m_transform(transform)
+        , m_input(input)
         , m_hex(QStringList{QStringLiteral("hex")},
                 QStringLiteral("TEXT and the result are hexadecimal, so that bytes survive a terminal"))
     {
         addOption(m_hex);
         addArgument(QStringLiteral("TEXT"),
-                    QStringLiteral("the text (GBK bytes), or '-' for one line of standard input"));
+                    input == Input::Text
+                        ? QStringLiteral("the text (GBK bytes), or '-' for one line of standard input")
+                        : QStringLiteral("the scrambled text (GBK bytes), or '-' for all of standard input "
+                                         "as it is (one line with --hex)"));
         setDetails(QStringLiteral("Without --hex the result is written as raw bytes. A TEXT that "
                                   "starts with '-' follows '--'."));
     }
@@ -36,19 +44,24 @@ protected:
         // "--hex" switches both input and output to hexadecimal, so that bytes survive a terminal.
         const bool hex = parser.isSet(m_hex);
         const QString argument = parser.positionalArguments().front();
-        // "-" reads the text from standard input, so that a password stays off the command line.
-        const QString text = argument == QLatin1String("-") ? readInputLine() : argument;
+        // "-" reads from standard input, so that a password stays off the command line.
+        const bool fromInput = argument == QLatin1String("-");
         QByteArray input;
-        if (hex) {
-            const QByteArray raw = text.toLatin1();
-            input = QByteArray::fromHex(raw);
-            if (input.toHex() != raw.toLower())
-                return usageError(context.printer, QStringLiteral("TEXT is not hexadecimal"));
+        if (fromInput && !hex && m_input == Input::ScrambledBytes) {
+            input = readInputBytes(); // bytes, not text: nothing to decode or check
         } else {
-            // A '?' in place of a character would be scrambled and stored without a word.
-            if (!fitsGbk(text))
-                return usageError(context.printer, QStringLiteral("TEXT holds characters that GBK cannot store"));
-            input = GbkText::encode(text);
+            const QString text = fromInput ? readInputLine() : argument;
+            if (hex) {
+                const QByteArray raw = text.toLatin1();
+                input = QByteArray::fromHex(raw);
+                if (input.toHex() != raw.toLower())
+                    return usageError(context.printer, QStringLiteral("TEXT is not hexadecimal"));
+            } else {
+                // A '?' in place of a character would be scrambled and stored without a word.
+                if (!fitsGbk(text))
+                    return usageError(context.printer, QStringLiteral("TEXT holds characters that GBK cannot store"));
+                input = GbkText::encode(text);
+            }
         }
         const QByteArray output = m_transform(input);
         context.printer.resultBytes(hex ? output.toHex() + '\n' : output);
@@ -57,6 +70,7 @@ protected:
 
 private:
     Transform m_transform;
+    Input m_input;
     QCommandLineOption m_hex;
 };
 
@@ -134,6 +148,13 @@ protected:
             {TSettingKey::LogPassword, password, QStringLiteral("MARROWFIELD_DB_PASSWORD")},
             {TSettingKey::VersionType, opt("version-type"), QStringLiteral("--version-type")},
         };
+        // A line break would end the settings line early: the value would come back cut short
+        // (or as a key of its own), so it is refused before anything is written.
+        for (const auto &v : values) {
+            if (v.value.contains(QLatin1Char('\n')) || v.value.contains(QLatin1Char('\r')))
+                return usageError(printer, v.source + QStringLiteral(" holds a line break, which a settings "
+                                                                     "line cannot hold"));
+        }
         TSettingsFile settings;
         for (const auto &v : values) {
             switch (settings.SetValue(v.key, v.value)) {
@@ -164,9 +185,9 @@ void addSettingsCommands(CliCommandList &commands)
 {
     commands.push_back(std::make_unique<TransformCommand>(
         QStringLiteral("scramble"), QStringLiteral("scrambles a text as statistics.ini stores secrets"),
-        ScrambleText));
+        ScrambleText, TransformCommand::Input::Text));
     commands.push_back(std::make_unique<TransformCommand>(
         QStringLiteral("unscramble"), QStringLiteral("the text behind a scrambled value of statistics.ini"),
-        UnscrambleText));
+        UnscrambleText, TransformCommand::Input::ScrambledBytes));
     commands.push_back(std::make_unique<WriteSettingsCommand>());
 }

@@ -1,5 +1,19 @@
 # Shared by run.sh and test.sh: a private PostgreSQL cluster that stands in for the database
-# server, and the files the programs read beside it. Source this file; it defines functions only.
+# server, and the files the programs read beside it. Source this file; it defines functions and
+# the two role names below only.
+
+# The two roles of every cluster the scripts make, named here and nowhere else:
+# - DB_OWNER owns the business databases and is the role the programs (statistics.ini), the
+#   tests, backup, restore and tidy log in as. An ordinary role: no superuser, no membership of
+#   pg_read_server_files, pg_write_server_files or pg_execute_server_program, so no SQL that
+#   reaches the server can read or write the server's files. CREATEDB lets it make copies of its
+#   own databases (the tests' scratch copies, a restore into a new database).
+# - DB_SUPERUSER is the cluster's superuser, used only to set the cluster up: to make the owner,
+#   its databases and what only a superuser may create (the set-up part of the dialect file).
+# Each has a random password of its own: the owner's is the one statistics.ini holds; the
+# superuser's stays in a file of the cluster's folder that only the scripts read.
+DB_OWNER=ADMIN
+DB_SUPERUSER=postgres
 
 pg_bindir() {
     local dir
@@ -33,7 +47,7 @@ free_port() {
     return 1
 }
 
-# cluster_init DATADIR PASSWORD : creates the cluster whose superuser ADMIN has PASSWORD.
+# cluster_init DATADIR PASSWORD : creates the cluster whose superuser DB_SUPERUSER has PASSWORD.
 cluster_init() {
     local datadir=$1 password=$2 bindir pwfile
     bindir=$(pg_bindir)
@@ -45,7 +59,7 @@ cluster_init() {
     fi
     chmod 700 "$datadir"
     local status=0
-    as_cluster_owner "$bindir/initdb" -D "$datadir" -U ADMIN --pwfile="$pwfile" \
+    as_cluster_owner "$bindir/initdb" -D "$datadir" -U "$DB_SUPERUSER" --pwfile="$pwfile" \
         --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null || status=$?
     rm -f "$pwfile"
     return "$status"
@@ -74,11 +88,40 @@ cluster_stop() {
     as_cluster_owner "$bindir/pg_ctl" -D "$datadir" -m fast -w stop >/dev/null || true
 }
 
-# psql_admin PORT PASSWORD DATABASE [psql args...]
-psql_admin() {
-    local port=$1 password=$2 db=$3
-    shift 3
-    PGPASSWORD="$password" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U ADMIN -d "$db" "$@"
+# psql_as ROLE PORT PASSWORD DATABASE [psql args...]
+psql_as() {
+    local role=$1 port=$2 password=$3 db=$4
+    shift 4
+    PGPASSWORD="$password" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U "$role" -d "$db" "$@"
+}
+
+# psql_superuser PORT PASSWORD DATABASE [psql args...] : cluster set-up only.
+psql_superuser() {
+    psql_as "$DB_SUPERUSER" "$@"
+}
+
+# psql_owner PORT PASSWORD DATABASE [psql args...] : as the programs' role.
+psql_owner() {
+    psql_as "$DB_OWNER" "$@"
+}
+
+# The part of the dialect file that only a superuser may run, between its two marks.
+dialect_setup_part() {
+    sed -n '/^-- cluster set-up: begin/,/^-- cluster set-up: end/p' "$1/db/kingbase_compat.sql"
+}
+
+# cluster_setup ROOT PORT SUPERUSER_PASSWORD OWNER_PASSWORD : the owner role (made, or given
+# the password again) and, in template1, the set-up part of the dialect file, so every database
+# made from it later already has what the owner cannot create.
+cluster_setup() {
+    local root=$1 port=$2 superpass=$3 ownerpass=$4
+    psql_superuser "$port" "$superpass" postgres -v owner="$DB_OWNER" -v pw="$ownerpass" <<'SQL' || return 1
+SELECT format('CREATE ROLE %I', :'owner')
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'owner') \gexec
+SELECT format('ALTER ROLE %I LOGIN NOSUPERUSER NOCREATEROLE CREATEDB NOREPLICATION NOBYPASSRLS PASSWORD %L',
+              :'owner', :'pw') \gexec
+SQL
+    dialect_setup_part "$root" | psql_superuser "$port" "$superpass" template1 >/dev/null
 }
 
 # The database files in the order they build on each other.
@@ -90,13 +133,17 @@ database_files() {
     return 0
 }
 
-# load_database ROOT PORT PASSWORD NAME : creates database NAME and loads db/*.sql into it.
+# load_database ROOT PORT SUPERUSER_PASSWORD OWNER_PASSWORD NAME : creates database NAME owned
+# by DB_OWNER, runs the set-up part of the dialect file in it as the superuser and loads
+# db/*.sql into it as the owner, so everything in it is the owner's.
 load_database() {
-    local root=$1 port=$2 password=$3 name=$4 f
-    psql_admin "$port" "$password" postgres \
-        -c "CREATE DATABASE \"$name\" ENCODING 'UTF8' TEMPLATE template0" || return 1
+    local root=$1 port=$2 superpass=$3 ownerpass=$4 name=$5 f
+    psql_superuser "$port" "$superpass" postgres \
+        -c "CREATE DATABASE \"$name\" OWNER \"$DB_OWNER\" ENCODING 'UTF8' TEMPLATE template0" || return 1
+    [ ! -f "$root/db/kingbase_compat.sql" ] \
+        || dialect_setup_part "$root" | psql_superuser "$port" "$superpass" "$name" >/dev/null || return 1
     while read -r f; do
-        psql_admin "$port" "$password" "$name" -f "$f" >/dev/null || return 1
+        psql_owner "$port" "$ownerpass" "$name" -f "$f" >/dev/null || return 1
     done < <(database_files "$root")
 }
 
@@ -108,7 +155,7 @@ write_program_files() {
     local bindir=$1 ini=$2 port=$3 password=$4 registry=$5
     MARROWFIELD_DB_PASSWORD="$password" "$bindir/ledgerhall-cli" write-settings \
         --ini "$ini" --server 127.0.0.1 --port "$port" \
-        --database TARNBROOK --user ADMIN --driver "KingbaseES 6 ODBC driver" --kb-version 6.1 \
+        --database TARNBROOK --user "$DB_OWNER" --driver "KingbaseES 6 ODBC driver" --kb-version 6.1 \
         || return 1  # the caller picks another password when this one cannot be stored
     local pghome webapp
     pghome=$(dirname "$(pg_bindir)")
@@ -172,14 +219,15 @@ run_step() {
 }
 
 # make_demo_state STATE PORT BINDIR ROOT : the private demo installation of run.sh in the folder
-# STATE (which must not exist yet): the cluster with TARNBROOK (pgdata), its password
-# (db-password), the photo tree of the demo county and the mark of a finished state (ready).
+# STATE (which must not exist yet): the cluster with TARNBROOK (pgdata), the password of the
+# programs' role DB_OWNER (db-password) and of the superuser (superuser-password), the photo
+# tree of the demo county and the mark of a finished state (ready).
 # Everything is built in a temporary folder beside STATE and renamed into place only when
 # complete, so a taken port, a failed load or an interrupted run leave nothing that a later run
 # would take for a finished cluster. The server is stopped again at the end. Says what failed
 # in one line and answers non-zero on failure.
 make_demo_state() {
-    local state=$1 port=$2 bindir=$3 root=$4 parent new password status=0
+    local state=$1 port=$2 bindir=$3 root=$4 parent new password superpass status=0
     parent=$(dirname "$state")
     mkdir -p "$parent"
     if ! port_is_free "$port"; then
@@ -197,10 +245,14 @@ make_demo_state() {
         trap 'echo "${STEP_PREFIX:-}interrupted; nothing of the unfinished cluster was kept" >&8; exit 130' INT TERM HUP
         log="$new/step.log"
         password=$(storable_password "$bindir" "$new/statistics.ini" "$port" "$new/registry.reg") || exit 1
-        ( umask 077; printf '%s' "$password" > "$new/db-password" ) || exit 1
-        run_step "$log" "creating the database cluster" cluster_init "$new/pgdata" "$password" || exit 1
+        superpass=$(random_password)
+        ( umask 077; printf '%s' "$password" > "$new/db-password"
+          printf '%s' "$superpass" > "$new/superuser-password" ) || exit 1
+        run_step "$log" "creating the database cluster" cluster_init "$new/pgdata" "$superpass" || exit 1
         run_step "$log" "starting the database server on port $port" cluster_start "$new/pgdata" "$port" || exit 1
-        run_step "$log" "loading the demo database" load_database "$root" "$port" "$password" TARNBROOK || exit 1
+        run_step "$log" "setting up the database roles" cluster_setup "$root" "$port" "$superpass" "$password" || exit 1
+        run_step "$log" "loading the demo database" \
+            load_database "$root" "$port" "$superpass" "$password" TARNBROOK || exit 1
         run_step "$log" "writing the demo photos" \
             install_demo_photos "$root" "$(photo_folder "$new/registry.reg")" || exit 1
         run_step "$log" "stopping the database server" cluster_stop "$new/pgdata" || exit 1
@@ -229,25 +281,30 @@ remove_unfinished_states() {
 # programs and tests read. Sets SERVER_PORT and SERVER_PASSWORD. On failure it stops the server
 # it started, says what failed in one line and answers non-zero; WORKDIR is the caller's to remove.
 start_test_server() {
-    local work=$1 bindir=$2 root=$3 port password="" log attempt
+    local work=$1 bindir=$2 root=$3 port password="" superpass log attempt
     mkdir -p "$work"
     chmod 755 "$work"
     log="$work/step.log"
+    superpass=$(random_password)
     # Another run may take the free port between the look and the start: try a few ports.
     for attempt in 1 2 3; do
         port=$(free_port) || return 1
         password=$(storable_password "$bindir" "$work/statistics.ini" "$port" "$work/registry.reg") || return 1
         rm -rf "$work/pgdata"
-        run_step "$log" "creating the database cluster" cluster_init "$work/pgdata" "$password" || return 1
+        run_step "$log" "creating the database cluster" cluster_init "$work/pgdata" "$superpass" || return 1
         if run_step "$log" "starting the database server on port $port" cluster_start "$work/pgdata" "$port"; then
             break
         fi
         cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
         [ "$attempt" -lt 3 ] || return 1
     done
+    # Only the scripts read the superuser's password (dev-testdb.sh, to reload); the tests and
+    # the programs get the owner's.
+    ( umask 077; printf '%s' "$superpass" > "$work/superuser-password" ) || return 1
     # TARNBROOK is what the programs open; the template is never connected to, so that tests
     # can copy fresh databases from it while others run.
-    if ! run_step "$log" "loading the demo database" load_test_databases "$root" "$port" "$password" \
+    if ! run_step "$log" "setting up the database roles" cluster_setup "$root" "$port" "$superpass" "$password" \
+        || ! run_step "$log" "loading the demo database" load_test_databases "$root" "$port" "$superpass" "$password" \
         || ! run_step "$log" "writing the demo photos" install_demo_photos "$root" "$(photo_folder "$work/registry.reg")"; then
         cluster_stop "$work/pgdata" >/dev/null 2>&1 || true
         return 1
@@ -260,6 +317,7 @@ start_test_server() {
 export MARROWFIELD_INI="$work/statistics.ini"
 export MARROWFIELD_REGISTRY="$work/registry.reg"
 export MARROWFIELD_TEST_PGPORT="$port"
+export MARROWFIELD_TEST_PGUSER="$DB_OWNER"
 export MARROWFIELD_TEST_PGPASSWORD="$password"
 export MARROWFIELD_TEST_DATABASE=TARNBROOK
 export MARROWFIELD_TEST_TEMPLATE=TARNBROOK_TEMPLATE
@@ -273,9 +331,10 @@ ENV
     SERVER_PASSWORD=$password
 }
 
-# load_test_databases ROOT PORT PASSWORD : TARNBROOK and its copy TARNBROOK_TEMPLATE.
+# load_test_databases ROOT PORT SUPERUSER_PASSWORD OWNER_PASSWORD : TARNBROOK and its copy
+# TARNBROOK_TEMPLATE, both the owner's.
 load_test_databases() {
-    local root=$1 port=$2 password=$3
-    load_database "$root" "$port" "$password" TARNBROOK || return 1
-    psql_admin "$port" "$password" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
+    local root=$1 port=$2 superpass=$3 ownerpass=$4
+    load_database "$root" "$port" "$superpass" "$ownerpass" TARNBROOK || return 1
+    psql_owner "$port" "$ownerpass" postgres -c 'CREATE DATABASE "TARNBROOK_TEMPLATE" TEMPLATE "TARNBROOK"'
 }

@@ -1,5 +1,7 @@
 #include "tests/apps/CliProcess.h"
 
+#include "common/GbkText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -123,6 +125,13 @@ TEST(CliHelp, AWrongCommandLineAnswersTwoAndSaysWhyOnStandardError)
          {"MARROWFIELD_DB_PASSWORD is not set"}},
         {"unknown setting", Args({"write-settings", "--ini", iniBytes.constData(), "--colour", "red"}),
          {"Unknown option 'colour'"}, "secret"},
+        // A line break would end the settings line early, and the value would come back cut.
+        {"a setting with a line break", Args({"write-settings", "--ini", iniBytes.constData(), "--server", "db\nhost"}),
+         {"--server holds a line break"}, "secret"},
+        {"a setting with a carriage return", Args({"write-settings", "--ini", iniBytes.constData(), "--database", "A\r"}),
+         {"--database holds a line break"}, "secret"},
+        {"a password with a line break", Args({"write-settings", "--ini", iniBytes.constData()}),
+         {"MARROWFIELD_DB_PASSWORD holds a line break"}, "pass\nword"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -206,4 +215,32 @@ TEST(CliSettings, WriteSettingsTakesItsFileBeforeOrAfterTheCommand)
         EXPECT_TRUE(written.contains(line)) << line << " in\n" << written.toStdString();
     EXPECT_FALSE(written.contains("Pass-4711")) << "the password is stored scrambled";
     EXPECT_EQ(a.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// What scramble writes, unscramble reads back from a pipe: the scrambled bytes may hold any
+// value, line ends among them, so "-" takes standard input whole, not as a line of text.
+TEST(CliOutput, ScrambledTextComesBackThroughAPipe)
+{
+    const struct
+    {
+        const char *label;
+        const char *text;
+    } cases[] = {
+        {"plain letters", "admin"},
+        {"bytes above 0x7f in the scrambled form", "Pass-4711"},
+        {"a line end inside the scrambled form", "aaa!aa"},
+        {"a line end at the end of the scrambled form", "aaaaaaaaG"},
+        {"Chinese text (GBK bytes)", "口令-Zq9!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QStringList scramble = Args({"scramble", c.text});
+        const CliOutcome scrambled = RunCli(scramble);
+        ASSERT_EQ(scrambled.exitCode, 0) << Describe(scramble, scrambled);
+        const QStringList unscramble = Args({"unscramble", "-"});
+        const CliOutcome plain = RunCli(unscramble, scrambled.outBytes);
+        EXPECT_EQ(plain.exitCode, 0) << Describe(unscramble, plain);
+        EXPECT_EQ(plain.outBytes, GbkText::encode(QString::fromUtf8(c.text))) << Describe(unscramble, plain);
+        EXPECT_TRUE(plain.err.isEmpty()) << Describe(unscramble, plain);
+    }
 }

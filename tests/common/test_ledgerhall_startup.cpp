@@ -51,7 +51,8 @@ public:
 
     // printing: messages go to stderr instead of message boxes. iniPath: the settings file
     // named by MARROWFIELD_INI; empty for the one beside the program.
-    void start(QProcess &process, bool printing, const QString &iniPath = QString()) const
+    void start(QProcess &process, bool printing, const QString &iniPath = QString(),
+               const QStringList &arguments = {}) const
     {
         QProcessEnvironment env = ProgramEnvironment(iniPath);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -62,7 +63,7 @@ public:
             env.remove(QStringLiteral("MARROWFIELD_PROMPTER"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_dir.path());
-        process.start(m_program, {});
+        process.start(m_program, arguments);
         EXPECT_TRUE(process.waitForStarted());
     }
 
@@ -134,6 +135,40 @@ TEST(LedgerhallProgram, ASecondStartIsRefusedWhileTheFirstKeepsRunning)
     EXPECT_TRUE(third.err.contains(QStringLiteral("提示: 数据库未启动或连接设置错误")));
 }
 
+
+// The launcher passes the password as an argument, and /proc/<pid>/cmdline is readable by every
+// local user. The argument is blanked before the program does anything else: here it is
+// checked while the program still waits at its start-up message (the server is down), long
+// after it took its lock.
+TEST(LedgerhallProgram, ThePasswordArgumentIsBlankedFirstThing)
+{
+    TestSettings down;
+    down.port = QStringLiteral("1");
+    if (!TestDatabase::available())
+        down.password = QStringLiteral("unused-password");
+    Installation installation(down);
+    ASSERT_TRUE(installation.ready());
+    const QByteArray secret = "Zq9-launcher-secret";
+
+    QProcess program;
+    installation.start(program, false, QString(),
+                       {QStringLiteral("zhangsan"), QString::fromLatin1(secret)});
+    const QDeadlineTimer patience(60000);
+    while (!holdsLock(program.processId(), installation.lockPath())) {
+        ASSERT_EQ(program.state(), QProcess::Running) << "the program ended";
+        ASSERT_FALSE(patience.hasExpired()) << "the program never took the lock";
+        QThread::msleep(20);
+    }
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+    program.kill();
+    program.waitForFinished();
+    ASSERT_GE(arguments.size(), 3);
+    EXPECT_EQ(arguments.at(1), "zhangsan"); // the user name is no secret
+    for (const QByteArray &argument : arguments)
+        EXPECT_FALSE(argument.contains(secret.left(6))) << argument.toStdString();
+}
 TEST(LedgerhallProgram, ConnectsOrEndsWithTheSettingsMessageAndNeverShowsThePassword)
 {
     REQUIRE_TEST_DATABASE();

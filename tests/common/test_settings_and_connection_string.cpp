@@ -22,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A statistics.ini in a temporary folder, written as the bytes a real one holds.
@@ -428,4 +434,71 @@ TEST(CheckRunningInstance, TheSecondHolderIsToldAndTheFirstKeepsTheLock)
     EXPECT_FALSE(CheckRunningInstance(planted, prompter));
     EXPECT_FALSE(QFileInfo::exists(target));
     qputenv("XDG_RUNTIME_DIR", previous);
+}
+
+// Without $XDG_RUNTIME_DIR the lock lives in a folder of the user's own in the shared temporary
+// folder. Whoever else could write there could hold our lock (or make us lock a file of theirs),
+// so a folder or lock file that is not privately ours is not used: the start goes on unchecked,
+// and nothing is locked or created.
+TEST(CheckRunningInstance, WithoutARuntimeFolderOnlyAPrivateFolderOfTheUserIsUsed)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString folder = InstanceLockFolder();
+    ASSERT_EQ(folder, temp.filePath(QStringLiteral("marrowfield-%1").arg(::getuid())));
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QString name = QStringLiteral("Lock");
+    const QByteArray lockBytes = QFile::encodeName(InstanceLockPath(name));
+    const uid_t stranger = 65534; // nobody
+
+    const struct
+    {
+        const char *label;
+        std::function<bool()> prepare; // false: the situation cannot be made here
+        bool usable;
+    } cases[] = {
+        {"missing: made private", [] { return true; }, true},
+        {"private already", [&] { return ::mkdir(folderBytes.constData(), 0700) == 0; }, true},
+        {"open to others", [&] { return ::mkdir(folderBytes.constData(), 0777) == 0
+                                        && ::chmod(folderBytes.constData(), 0777) == 0; }, false},
+        {"a link to a private folder", [&] {
+             const QByteArray elsewhere = QFile::encodeName(temp.filePath(QStringLiteral("elsewhere")));
+             return ::mkdir(elsewhere.constData(), 0700) == 0
+                 && ::symlink(elsewhere.constData(), folderBytes.constData()) == 0; }, false},
+        {"another user's folder", [&] { return ::getuid() == 0 && ::mkdir(folderBytes.constData(), 0700) == 0
+                                              && ::chown(folderBytes.constData(), stranger, stranger) == 0; }, false},
+        {"another user's lock file", [&] {
+             if (::getuid() != 0 || ::mkdir(folderBytes.constData(), 0700) != 0)
+                 return false;
+             const int fd = ::open(lockBytes.constData(), O_CREAT | O_WRONLY, 0666);
+             const bool made = fd >= 0 && ::fchown(fd, stranger, stranger) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return made; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder); // a link left by the case before
+        QDir(temp.filePath(QStringLiteral("elsewhere"))).removeRecursively();
+        if (!c.prepare()) {
+            ASSERT_NE(::getuid(), 0U) << "the case could not be prepared";
+            continue; // another user's files can be made only as root
+        }
+        RecordingPrompter prompter;
+        EXPECT_FALSE(CheckRunningInstance(name, prompter));
+        // A lock held by the first check makes the second one see a running copy.
+        EXPECT_EQ(CheckRunningInstance(name, prompter), c.usable);
+        struct stat st {};
+        ASSERT_EQ(::lstat(folderBytes.constData(), &st), 0);
+        if (c.usable) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700U);
+        } else {
+            EXPECT_TRUE(prompter.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("elsewhere/Lock.lock"))));
+        }
+    }
 }

@@ -1,11 +1,15 @@
 #include "common/GbkText.h"
 #include "common/IniFile.h"
 #include "common/Scrambler.h"
+#include "common/SecretArgument.h"
 #include "tests/support/TestSeed.h"
 
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(GbkText, RoundTripsChineseAndMarksWhatGbkCannotHold)
 {
@@ -83,4 +87,42 @@ TEST(IniFile, WritesWhatItReadsBackAndRefusesUnstorableValues)
     const IniFile back = IniFile::parse(ini.toBytes());
     EXPECT_EQ(back.value("S", "A", "?"), QByteArray("second"));
     EXPECT_TRUE(ini.toBytes().endsWith("\r\n"));
+}
+
+// The secret is copied, and its bytes, and only its bytes, are overwritten in place: the length
+// of the argument area and every other argument stay as they were.
+TEST(SecretArgument, CopiesTheArgumentAndBlanksItInPlace)
+{
+    const struct
+    {
+        const char *label;
+        int index;
+        const char *expected; // the copy; null: no such argument, nothing blanked
+    } cases[] = {
+        {"the password", 2, "Zq9 口令"},
+        {"an empty argument", 3, ""},
+        {"past the last argument", 4, nullptr},
+        {"the program's own name is no secret", 0, nullptr},
+        {"a negative index", -1, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> storage = {"Ledgerhall", "admin", "Zq9 口令", ""};
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const std::vector<std::string> before = storage;
+
+        const QString copy = TakeSecretArgument(static_cast<int>(storage.size()), argv.data(), c.index);
+
+        EXPECT_EQ(copy, c.expected ? QString::fromUtf8(c.expected) : QString());
+        for (std::size_t i = 0; i < storage.size(); ++i) {
+            ASSERT_EQ(storage[i].size(), before[i].size());
+            if (c.expected && static_cast<int>(i) == c.index)
+                EXPECT_EQ(storage[i], std::string(before[i].size(), '\0')) << i;
+            else
+                EXPECT_EQ(storage[i], before[i]) << i;
+        }
+    }
 }

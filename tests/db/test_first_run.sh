@@ -125,15 +125,24 @@ remove_unfinished_states "$work/ok/marrowfield"
 if ! make_demo_state "$work/ok/marrowfield" "$port" "$bindir" "$work/ok/root" 2>"$work/ok/errors"; then
     fail "the first run failed: $(cat "$work/ok/errors")"
 fi
-for made in ready db-password pgdata/PG_VERSION webapp/qrlService/applications/qrlWeb.war/photo/001/org.jpg; do
+for made in ready db-password superuser-password pgdata/PG_VERSION webapp/qrlService/applications/qrlWeb.war/photo/001/org.jpg; do
     [ -e "$work/ok/marrowfield/$made" ] || fail "the finished state lacks $made"
 done
 [ ! -e "$work/ok/marrowfield/pgdata/postmaster.pid" ] || fail "the server of the finished state still runs"
 ! ls -d "$work/ok"/.marrowfield.new-* >/dev/null 2>&1 || fail "a temporary folder was left"
-# The finished cluster holds the loaded database under its password.
+# The finished cluster holds the loaded database under the programs' password, owned by the
+# programs' role, which is no superuser and cannot reach the server's files.
 cluster_start "$work/ok/marrowfield/pgdata" "$port" || fail "the finished cluster does not start"
-[ "$(psql_admin "$port" "$(cat "$work/ok/marrowfield/db-password")" TARNBROOK -tA \
+ownerpass=$(cat "$work/ok/marrowfield/db-password")
+[ "$(psql_owner "$port" "$ownerpass" TARNBROOK -tA \
     -c 'SELECT COVERTEXT FROM RPTSETREPORTCOVER')" = demo ] || fail "the demo rows are not in TARNBROOK"
+[ "$(psql_owner "$port" "$ownerpass" TARNBROOK -tA -c "SELECT r.rolsuper, r.rolcreaterole,
+        pg_get_userbyid(d.datdba) = current_user, pg_get_userbyid(c.relowner) = current_user,
+        pg_has_role('pg_read_server_files', 'MEMBER') OR pg_has_role('pg_write_server_files', 'MEMBER')
+        FROM pg_roles r, pg_database d, pg_class c
+        WHERE r.rolname = current_user AND d.datname = current_database() AND c.relname = 'rptsetreportcover'")" \
+    = "f|f|t|t|f" ] || fail "the programs' role is not the database's ordinary owner"
+[ "$ownerpass" != "$(cat "$work/ok/marrowfield/superuser-password")" ] || fail "the two roles share a password"
 cluster_stop "$work/ok/marrowfield/pgdata"
 
 if [ "$failures" -ne 0 ]; then

@@ -114,8 +114,8 @@ TEST(DatabaseCopy, FindsTheEmulationUnqualified)
     QSqlDatabase::removeDatabase(connection);
 }
 
-// The dialect file is applied to every database of a cluster that already has the cluster-wide
-// cast: applying it again must succeed and leave everything working.
+// The owner applies the dialect file to databases that already have the cast (cluster set-up
+// made it): applying it again, as the owner, must succeed and leave everything working.
 TEST(DatabaseCopy, TakesTheDialectFileTwice)
 {
     REQUIRE_TEST_DATABASE();

@@ -19,6 +19,11 @@ QString port()
     return qEnvironmentVariable("MARROWFIELD_TEST_PGPORT");
 }
 
+QString user()
+{
+    return qEnvironmentVariable("MARROWFIELD_TEST_PGUSER", QStringLiteral("ADMIN"));
+}
+
 QString password()
 {
     return qEnvironmentVariable("MARROWFIELD_TEST_PGPASSWORD");
@@ -44,7 +49,8 @@ QString iniPath()
 QString connectionString(const QString &database)
 {
     return QStringLiteral("DRIVER={KingbaseES 6 ODBC driver};Password=") + password()
-        + QStringLiteral(";UID=ADMIN;MaxVarcharSize=8000;DATABASE=") + database
+        + QStringLiteral(";UID=") + user()
+        + QStringLiteral(";MaxVarcharSize=8000;DATABASE=") + database
         + QStringLiteral(";SERVER=127.0.0.1;PORT=") + port() + QStringLiteral(";");
 }
 
@@ -62,10 +68,10 @@ QSqlDatabase open(const QString &connectionName, const QString &database)
 
 namespace {
 
-bool runAdmin(const QString &sql)
+bool runOnServer(const QString &sql)
 {
     static QAtomicInt counter;
-    const QString conn = QStringLiteral("test-admin-%1").arg(counter.fetchAndAddRelaxed(1));
+    const QString conn = QStringLiteral("test-server-%1").arg(counter.fetchAndAddRelaxed(1));
     bool ok = false;
     {
         QSqlDatabase db = open(conn, QStringLiteral("postgres"));
@@ -88,13 +94,13 @@ Scratch::Scratch(const QString &label)
                       QUuid::createUuid().toString(QUuid::Id128).left(12));
     const QString templ = qEnvironmentVariable("MARROWFIELD_TEST_TEMPLATE",
                                                QStringLiteral("TARNBROOK_TEMPLATE"));
-    m_ok = runAdmin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_name, templ));
+    m_ok = runOnServer(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_name, templ));
 }
 
 Scratch::~Scratch()
 {
     if (m_ok)
-        runAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+        runOnServer(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
 }
 
 } // namespace TestDatabase

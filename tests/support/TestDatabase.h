@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 // The database that scripts/test.sh starts: a private PostgreSQL cluster reached through the
-// same ODBC driver names as the programs use. Tests read its address from the environment.
+// same ODBC driver names as the programs use. Tests read its address from the environment and
+// log in as the programs do: as the databases' owner, an ordinary role (it may create
+// databases, so scratch copies are its own, but it is no superuser).
 namespace TestDatabase {
 
 // True when scripts/test.sh (or a developer) exported the MARROWFIELD_TEST_* variables.
 bool available();
 QString port();
+// The role and its password: $MARROWFIELD_TEST_PGUSER (ADMIN when unset) and $MARROWFIELD_TEST_PGPASSWORD.
+QString user();
 QString password();
 // "TARNBROOK": the loaded demo database, shared by all tests; change it only inside a
 // transaction that is rolled back.

@@ -14,7 +14,7 @@ QString TestSettings::writeTo(const QString &path) const
         {TSettingKey::Driver, QStringLiteral("{KingbaseES 6 ODBC driver}")},
         {TSettingKey::ServerName, server},
         {TSettingKey::Database, database},
-        {TSettingKey::LogId, QStringLiteral("ADMIN")},
+        {TSettingKey::LogId, user},
         {TSettingKey::Port, port},
         {TSettingKey::KBVersionNo, QStringLiteral("6.1")},
         {TSettingKey::LogPassword, password},

@@ -12,6 +12,7 @@ struct TestSettings
 {
     QString server = QStringLiteral("127.0.0.1");
     QString port = TestDatabase::port();
+    QString user = TestDatabase::user();
     QString password = TestDatabase::password();
     QString database = TestDatabase::sharedName();
     QString versionType = QStringLiteral("vtSingle");
