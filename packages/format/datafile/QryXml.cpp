@@ -1,5 +1,7 @@
 #include "packages/format/datafile/QryXml.h"
 
+#include "packages/format/datafile/DataFileScanner.h"
+#include "packages/format/datafile/DataFileTable.h"
 #include "packages/format/datafile/FieldText.h"
 #include "common/GbkText.h"
 #include "packages/format/datafile/OrgPaths.h"
@@ -9,6 +11,7 @@
 #include "common/AdoQuery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,6 +67,24 @@ std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node &parent, const ch
     return found;
 }
 
+QString asciiLower(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return text;
+}
+
+// An attribute value as the file holds it (GBK, entities unexpanded) as text.
+QString rawText(QByteArrayView raw)
+{
+    bool ascii = true;
+    for (const char c : raw)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const QString text = ascii ? QString::fromLatin1(raw) : GbkText::decode(raw.toByteArray());
+    return text.contains(QChar(u'&')) ? XmlLayout::unescape(text) : text;
+}
+
 // Property names become element names, so they must be XML names.
 bool isElementName(const QString &name)
 {
@@ -93,8 +114,7 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
-    // Read mode: the organisation's data file; write mode: the GBK text of its tables.
-    pugi::xml_document data;
+    // Write mode: the GBK text of the organisation's tables.
     QByteArray dataText;
     QString failedRead; // set by a row source whose fetch failed half-way
     pugi::xml_node info;
@@ -106,41 +126,87 @@ struct TQryXml::Impl
     QString packageFolder;
     QString photoFolder;
 
-    // The current table: its entry in <stru>, its element in the data document, its rows.
+    // Read mode: the organisation's data file and where each table of <stru> starts in it
+    // (keyed by the name in ASCII lower case); only the open table's rows are read, as values.
+    QString dataPath;
+    QHash<QString, qint64> tableOffsets;
+
+    // The current table: its entry in <stru> and its rows.
     QString tableName;
     pugi::xml_node struTable;
-    pugi::xml_node dataTable;
-    std::vector<pugi::xml_node> rows;
+    DataFileTable rows;
     int row = 0;
     std::vector<std::unique_ptr<TXmlField>> fields;
     QHash<QString, int> fieldByName;
-
-    // The <f> elements of the row last read, so that reading a row column by column does not
-    // walk the row again for every column.
-    mutable int cachedRow = -1;
-    mutable std::vector<pugi::xml_node> cachedValues;
 
     void forgetTable()
     {
         tableName.clear();
         struTable = {};
-        dataTable = {};
         rows.clear();
         row = 0;
         fields.clear();
         fieldByName.clear();
-        cachedRow = -1;
-        cachedValues.clear();
+    }
+
+    void forgetData()
+    {
+        dataPath.clear();
+        tableOffsets.clear();
+    }
+
+    // Walks the whole data file once: it must be well-formed, and each table of <stru> it
+    // holds is found (the first <t> of that name below the root).
+    bool indexDataFile(const QString &path)
+    {
+        forgetData();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > XmlLayout::kMaxFileBytes)
+            return false;
+        QHash<QString, qint64> offsets;
+        for (const pugi::xml_node &child : stru.children())
+            if (XmlLayout::isElement(child, "t"))
+                if (const char *name = tableNameOf(child))
+                    offsets.insert(asciiLower(QString::fromUtf8(name)), -1);
+        DataFileScanner scanner(file, true);
+        for (;;) {
+            switch (scanner.next()) {
+            case DataFileScanner::Token::StartTag:
+                if (scanner.depth() == 2 && scanner.name().size() == 1
+                    && (scanner.name()[0] | 0x20) == 't') {
+                    const QByteArrayView raw = DataFileScanner::attribute(scanner.attributes(), "n");
+                    if (raw.isNull())
+                        break;
+                    const auto found = offsets.find(asciiLower(rawText(raw)));
+                    if (found != offsets.end() && found.value() < 0)
+                        found.value() = scanner.tokenOffset();
+                }
+                break;
+            case DataFileScanner::Token::EndTag:
+            case DataFileScanner::Token::Text:
+                break;
+            case DataFileScanner::Token::End:
+                dataPath = path;
+                tableOffsets = std::move(offsets);
+                return true;
+            case DataFileScanner::Token::Error:
+                return false;
+            }
+        }
     }
 
     void findDataTable()
     {
-        dataTable = tableName.isEmpty() ? pugi::xml_node()
-                                        : tableNamed(data.document_element(), tableName);
-        rows = elementsNamed(dataTable, "r");
+        rows.clear();
         row = 0;
-        cachedRow = -1;
-        cachedValues.clear();
+        const qint64 offset = tableName.isEmpty() || dataPath.isEmpty()
+            ? -1
+            : tableOffsets.value(asciiLower(tableName), -1);
+        if (offset < 0)
+            return;
+        QFile file(dataPath);
+        if (file.open(QIODevice::ReadOnly))
+            rows.load(file, offset, static_cast<int>(fields.size()), nullptr);
     }
 
     // Appends a table's rows to the data file being written, one row per call of nextRow
@@ -189,7 +255,6 @@ struct TQryXml::Impl
         dataText += tableBytes;
         tableName = table;
         struTable = tableNamed(stru, table);
-        dataTable = {};
         return true;
     }
 
@@ -489,7 +554,7 @@ bool TQryXml::Open(const QString &packageFolder)
         return false;
     d->error.clear();
     d->forgetTable();
-    d->data.reset();
+    d->forgetData();
     d->resetIndex();
     d->packageFolder = OrgPaths::withTrailingSeparator(packageFolder);
     if (!XmlLayout::loadFile(d->packageFolder + QStringLiteral("info.xml"), d->index, nullptr)) {
@@ -515,10 +580,7 @@ bool TQryXml::OpenOrg(const QString &fileName)
     if (refuseInWriteMode(QStringLiteral("当前为写模式，不能用于读取数据。")))
         return false;
     const QString folder = OrgFolder();
-    const bool loaded = !folder.isEmpty()
-        && XmlLayout::loadFile(folder + fileName, d->data, nullptr);
-    if (!loaded)
-        d->data.reset();
+    const bool loaded = !folder.isEmpty() && d->indexDataFile(folder + fileName);
     // The current table's rows now come from this organisation's file.
     d->findDataTable();
     return loaded;
@@ -570,12 +632,12 @@ void TQryXml::First()
 
 bool TQryXml::Eof() const
 {
-    return d->row < 0 || d->row >= static_cast<int>(d->rows.size());
+    return d->row < 0 || d->row >= d->rows.rowCount();
 }
 
 void TQryXml::Next()
 {
-    if (d->row < static_cast<int>(d->rows.size()))
+    if (d->row < d->rows.rowCount())
         ++d->row;
 }
 
@@ -601,13 +663,7 @@ QString TQryXml::valueAt(int fieldIndex) const
 {
     if (Eof() || fieldIndex < 0)
         return {};
-    if (d->cachedRow != d->row) {
-        d->cachedValues = elementsNamed(d->rows[static_cast<size_t>(d->row)], "f");
-        d->cachedRow = d->row;
-    }
-    if (fieldIndex >= static_cast<int>(d->cachedValues.size()))
-        return {};
-    return XmlLayout::text(d->cachedValues[static_cast<size_t>(fieldIndex)]);
+    return d->rows.value(d->row, fieldIndex);
 }
 
 QString TXmlField::AsString() const
