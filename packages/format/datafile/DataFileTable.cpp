@@ -158,3 +158,9 @@ QString DataFileTable::value(int row, int column) const
     const quint32 begin = index == 0 ? 0 : m_valueEnd[index - 1];
     return m_chars.mid(begin, m_valueEnd[index] - begin);
 }
+
+qsizetype DataFileTable::heldBytes() const
+{
+    return m_chars.size() * qsizetype(sizeof(QChar))
+        + qsizetype((m_valueEnd.size() + m_rowFirst.size()) * sizeof(quint32));
+}
