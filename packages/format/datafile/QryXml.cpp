@@ -2,13 +2,14 @@
 
 #include "packages/format/datafile/DataFileScanner.h"
 #include "packages/format/datafile/DataFileTable.h"
-#include "packages/format/datafile/FieldText.h"
+#include "packages/format/datafile/DataFileWriter.h"
 #include "common/GbkText.h"
 #include "packages/format/datafile/OrgPaths.h"
 #include "packages/format/datafile/PhotoCopy.h"
 #include "packages/format/datafile/XmlLayout.h"
 
 #include "common/AdoQuery.h"
+#include "common/OdbcBulk.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,9 +115,8 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
-    // Write mode: the GBK text of the organisation's tables.
-    QByteArray dataText;
-    QString failedRead; // set by a row source whose fetch failed half-way
+    // Write mode: the organisation's data file, streamed as its tables arrive.
+    DataFileWriter dataFile;
     pugi::xml_node info;
     pugi::xml_node record;
     pugi::xml_node stru;
@@ -209,63 +209,28 @@ struct TQryXml::Impl
             rows.load(file, offset, static_cast<int>(fields.size()), nullptr);
     }
 
-    // Appends a table's rows to the data file being written, one row per call of nextRow
-    // (which fills the values and answers false after the last row). The writer keeps the
-    // organisation's rows as the GBK text of the file rather than as a tree: a tree costs many
-    // times the file's size, and nothing reads the rows back before the file is saved. A table
-    // whose rows cannot all be read adds nothing.
-    template <typename NextRow>
-    bool appendRows(const QString &table, NextRow nextRow)
+    // Appends a table's rows to the data file being written; 'walk' calls its argument once
+    // per row and answers false, with 'readError' set, when the rows could not all be read.
+    // Such a table adds nothing to the file.
+    template <typename Walk>
+    bool appendRows(const QString &table, const QString &folder, Walk walk)
     {
-        QString name;
-        XmlLayout::appendEscaped(name, table);
-        QByteArray tableBytes;
-        QString text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\">\r\n");
-        QVariantList values;
-        bool empty = true;
-        while (nextRow(values)) {
-            empty = false;
-            text.append(QLatin1StringView("    <r>\r\n"));
-            for (const QVariant &value : std::as_const(values)) {
-                const QString valueText = FieldText(value);
-                if (valueText.isEmpty()) {
-                    text.append(QLatin1StringView("      <f/>\r\n"));
-                    continue;
-                }
-                text.append(QLatin1StringView("      <f>"));
-                XmlLayout::appendEscaped(text, valueText);
-                text.append(QLatin1StringView("</f>\r\n"));
-            }
-            text.append(QLatin1StringView("    </r>\r\n"));
-            if (text.size() >= 64 * 1024) {
-                tableBytes += GbkText::encode(text);
-                text.clear();
-            }
-        }
-        if (empty)
-            text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\"/>\r\n");
-        else
-            text.append(QLatin1StringView("  </t>\r\n"));
-        tableBytes += GbkText::encode(text);
-        if (!failedRead.isEmpty()) {
-            error = failedRead;
-            failedRead.clear();
+        if (!dataFile.beginTable(table, folder, &error))
+            return false;
+        QString readError;
+        const bool complete = walk([this](const QVariantList &values) {
+            dataFile.addRow(values);
+            return true;
+        }, &readError);
+        if (!dataFile.endTable(complete, &error))
+            return false;
+        if (!complete) {
+            error = QStringLiteral("读取表%1失败：%2").arg(table, readError);
             return false;
         }
-        dataText += tableBytes;
         tableName = table;
         struTable = tableNamed(stru, table);
         return true;
-    }
-
-    // The data file being written: its declaration, root and the tables added so far.
-    QList<QByteArray> dataFilePieces() const
-    {
-        const QString head = XmlLayout::declaration(kDeclaredEncoding) + QStringLiteral("\r\n");
-        if (dataText.isEmpty())
-            return {GbkText::encode(head + QStringLiteral("<root></root>\r\n"))};
-        return {GbkText::encode(head + QStringLiteral("<root>\r\n")), dataText,
-                QByteArrayLiteral("</root>\r\n")};
     }
 
     bool appendStructure(const QString &table, const QStringList &columns)
@@ -427,7 +392,7 @@ void TQryXml::AddOrg(const QString &code, const QString &name)
     org.append_attribute("orgname").set_value(name.toUtf8().constData());
     d->orgs.push_back(org);
     d->orgIndex = OrgCount() - 1;
-    d->dataText.clear();
+    d->dataFile.reset();
     d->forgetTable();
 }
 
@@ -457,7 +422,6 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
 {
     if (!query.isActive())
         return d->queryNotOpen(query.lastError().text());
-    const int columns = query.record().count();
     bool more = true; // on the first row already
     if (query.at() == QSql::BeforeFirstRow) {
         more = query.next();
@@ -470,18 +434,14 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
         }
         more = query.first();
     }
-    return d->appendRows(table, [&](QVariantList &values) {
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
         if (!more) {
             // A fetch that fails half-way must not pass for the end of the rows.
-            if (query.lastError().type() != QSqlError::NoError)
-                d->failedRead = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
-            return false;
+            *readError = query.lastError().text();
+            return query.lastError().type() == QSqlError::NoError;
         }
-        values.clear();
-        for (int i = 0; i < columns; ++i)
-            values.append(query.value(i));
-        more = query.next();
-        return true;
+        // From the first row on the rows come a block at a time.
+        return OdbcBulk::ForEachRow(query, addRow, readError);
     });
 }
 
@@ -490,14 +450,14 @@ bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
     if (!query.active())
         return d->queryNotOpen(query.lastError());
     const int columns = query.fieldCount();
-    query.first();
-    return d->appendRows(table, [&](QVariantList &values) {
-        if (query.eof())
-            return false;
-        values.clear();
-        for (int i = 0; i < columns; ++i)
-            values.append(query.value(i));
-        query.next();
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *) {
+        QVariantList values;
+        for (query.first(); !query.eof(); query.next()) {
+            values.clear();
+            for (int i = 0; i < columns; ++i)
+                values.append(query.value(i));
+            addRow(values);
+        }
         return true;
     });
 }
@@ -520,7 +480,7 @@ bool TQryXml::SaveOrg(const QString &fileName)
         return false;
     }
     QString error;
-    if (!XmlLayout::saveBytes(d->dataFilePieces(), folder + fileName, &error)) {
+    if (!d->dataFile.save(folder + fileName, &error)) {
         d->error = error;
         return false;
     }
