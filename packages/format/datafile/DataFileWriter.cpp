@@ -49,8 +49,13 @@ bool DataFileWriter::fail(const QString &text, QString *error)
 
 bool DataFileWriter::flush()
 {
-    if (m_text.isEmpty() || m_failed)
-        return !m_failed;
+    if (m_failed) {
+        // Nothing more reaches the file; the rows still coming are dropped, not gathered.
+        m_text.clear();
+        return false;
+    }
+    if (m_text.isEmpty())
+        return true;
     const QByteArray bytes = GbkText::encode(m_text);
     m_text.clear();
     if (m_file->write(bytes) != bytes.size())
