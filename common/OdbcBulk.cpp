@@ -22,8 +22,10 @@ namespace {
 
 // Text columns are bound this wide (in characters); a longer value is read on its own.
 constexpr SQLULEN kMaxBoundChars = 1024;
-// PostgreSQL takes at most 65535 parameters per statement.
-constexpr int kMaxParameters = 30000;
+// PostgreSQL takes up to 65535 parameters per statement, but psqlODBC loses its place in the
+// server's reply when the parameter description grows large (21 000 parameters did); a few
+// thousand keep each statement well inside what it reads.
+constexpr int kMaxParameters = 4000;
 constexpr int kMaxRowsPerInsert = 1000;
 
 SQLHANDLE handleOf(const QVariant &handle)

@@ -127,6 +127,28 @@ TEST(OdbcBulk, InsertRowsWritesEveryRow)
     EXPECT_EQ(query.value(3).toInt(), 20000);
     EXPECT_EQ(query.value(4).toString(), u"名字0 'q'"_s);
 
+    // A wide table: as many parameters per statement as the driver takes.
+    QStringList wideColumns;
+    QString wideTable = u"CREATE TEMPORARY TABLE bulk_wide (c0 text"_s;
+    wideColumns.append(u"c0"_s);
+    for (int c = 1; c < 60; ++c) {
+        wideColumns.append(u"c%1"_s.arg(c));
+        wideTable += u", c%1 text"_s.arg(c);
+    }
+    ASSERT_TRUE(query.exec(wideTable + u")"_s)) << query.lastError().text().toStdString();
+    QList<QStringList> wideRows;
+    for (int r = 0; r < 1500; ++r) {
+        QStringList row;
+        for (int c = 0; c < 60; ++c)
+            row.append(u"值%1"_s.arg(r * 100 + c));
+        wideRows.append(row);
+    }
+    ASSERT_TRUE(OdbcBulk::InsertRows(db, u"bulk_wide"_s, wideColumns, wideRows, &error)) << error.toStdString();
+    ASSERT_TRUE(query.exec(u"SELECT count(*), max(c59) FROM bulk_wide"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1500);
+    EXPECT_EQ(query.value(1).toString(), u"值99959"_s);
+
     EXPECT_FALSE(OdbcBulk::InsertRows(db, u"bulk_in"_s, {u"no_such_column"_s}, {{u"1"_s}}, &error));
     EXPECT_FALSE(error.isEmpty());
 }
