@@ -2,6 +2,7 @@
 
 #include "common/DatabaseError.h"
 #include "common/DialectAdapter.h"
+#include "common/OdbcBulk.h"
 #include "common/QueryHelpers.h"
 
 #include <QRegularExpression>
@@ -108,16 +109,16 @@ bool TAdoQuery::run(bool wantRows)
     names.reserve(columns);
     for (int c = 0; c < columns; ++c)
         names.append(m_fields.fieldName(c));
+    // Rows come a block at a time where the driver allows (OdbcBulk.h): many rows, such as a
+    // code set's, are mostly fetch calls otherwise.
     QList<RowView::Row> rows;
-    while (query.next()) {
-        RowView::Row row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row.append(query.value(c));
-        rows.append(std::move(row));
-    }
-    if (query.lastError().isValid()) {
-        m_lastError = ErrorText(query.lastError());
+    QString fetchError;
+    const bool fetched = OdbcBulk::ForEachRow(query, [&rows](const QVariantList &values) {
+        rows.append(values);
+        return true;
+    }, &fetchError);
+    if (!fetched) {
+        m_lastError = query.lastError().isValid() ? ErrorText(query.lastError()) : fetchError;
         m_fields.clear();
         return false;
     }

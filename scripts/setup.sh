@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc libgl-dev
-    unixodbc unixodbc-dev odbc-postgresql
+    unixodbc unixodbc-dev odbc-postgresql libpq-dev
     postgresql postgresql-client
     zlib1g-dev libpugixml-dev libarchive-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev

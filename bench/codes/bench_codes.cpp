@@ -1,4 +1,4 @@
-// What a large code set costs the code picker: opening it (both queries, the tree), reloading
+// What a large code set costs the code picker, beside the libpq fetch of the same rows: opening it (both queries, the tree), reloading
 // it, taking the rows for the quick search, answering keystrokes, and the picker window filling
 // its tree (offscreen), on a generated set of 20 000 codes (200 grouping codes of 99 codes each)
 // in a private copy of the loaded database.
@@ -6,6 +6,7 @@
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_codes [--benchmark_filter=...]
 
+#include "bench/support/LibpqBaseline.h"
 #include "common/AdoQuery.h"
 #include "codes/TOpenCodeTree.h"
 #include "codes/gui/TfrmCodeTree.h"
@@ -28,6 +29,7 @@ namespace {
 const QString kTable = QStringLiteral("KZBENCH20K");
 constexpr int kCodes = 20000;
 QString g_connection;
+QString g_database;
 
 bool Exec(const QString &sql)
 {
@@ -38,9 +40,10 @@ bool Exec(const QString &sql)
     return false;
 }
 
-bool MakeCodeSet()
+// A code set of 'groups' grouping codes with 99 codes below each (100 codes per group).
+bool MakeCodeSet(const QString &table, int groups)
 {
-    return Exec(QStringLiteral("CREATE TABLE ") + kTable
+    return Exec(QStringLiteral("CREATE TABLE ") + table
                 + QStringLiteral(
                     " (CODE CHARACTER VARYING(8) NOT NULL, CODE_NAME CHARACTER VARYING(80),"
                     " CODE_ABR1 CHARACTER VARYING(60), CODE_ABR2 CHARACTER VARYING(60),"
@@ -51,20 +54,58 @@ bool MakeCodeSet()
                     " CODE_SPELLING CHARACTER VARYING(100), START_DATE CHARACTER VARYING(8),"
                     " STOP_DATE CHARACTER VARYING(8), PRIMARY KEY(CODE))"))
            // Grouping codes G001..G200, then 99 codes below each: G001001..G200099.
-           && Exec(QStringLiteral("INSERT INTO ") + kTable
+           && Exec(QStringLiteral("INSERT INTO ") + table
                    + QStringLiteral(" (CODE, CODE_NAME, CODE_ABR2, CODE_LEVEL, CODE_LEAF, SUP_CODE,"
                                     " ININO, INVALID, CODE_SPELLING)"
                                     " SELECT 'G' || LPAD(g::text, 3, '0'), '第' || g::text || '类单位',"
                                     " '第' || g::text || '类单位', 1, '0', '', g * 100, '1', 'D' || g::text || 'LDW'"
-                                    " FROM generate_series(1, 200) g"))
-           && Exec(QStringLiteral("INSERT INTO ") + kTable
+                                    " FROM generate_series(1, %1) g").arg(groups))
+           && Exec(QStringLiteral("INSERT INTO ") + table
                    + QStringLiteral(" (CODE, CODE_NAME, CODE_ABR2, CODE_LEVEL, CODE_LEAF, SUP_CODE,"
                                     " ININO, INVALID, CODE_SPELLING)"
                                     " SELECT 'G' || LPAD(g::text, 3, '0') || LPAD(c::text, 3, '0'),"
                                     " '青石县' || g::text || '号单位第' || c::text || '支部',"
                                     " '单位' || g::text || '支部' || c::text, 2, '1', 'G' || LPAD(g::text, 3, '0'),"
                                     " g * 100 + c, '1', UPPER(SUBSTR(MD5((g * 1000 + c)::text), 1, 6))"
-                                    " FROM generate_series(1, 200) g, generate_series(1, 99) c"));
+                                    " FROM generate_series(1, %1) g, generate_series(1, 99) c").arg(groups));
+}
+
+QString CodeSetTable(int codes)
+{
+    return codes == kCodes ? kTable : QStringLiteral("KZBENCH%1").arg(codes);
+}
+
+// Opening a code set (both queries and the tree, as the picker does) beside the libpq fetch of
+// the same code rows, at three sizes: the ratio is our time over libpq's (goal: at most 2), the
+// peak the resident size the opening added.
+void BM_OpenCodeSetVsLibpq(benchmark::State &state)
+{
+    const int codes = int(state.range(0));
+    const QString table = CodeSetTable(codes);
+    PGconn *pg = LibpqBaseline::connect(g_database);
+    const QString sql = QStringLiteral("SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF FROM ")
+        + table + QStringLiteral(" WHERE (INVALID = '1') ORDER BY ININO");
+    double ours = 0, libpq = 0, fetch = 0, peak = 0;
+    int nodes = 0;
+    for (auto _ : state) {
+        libpq = LibpqBaseline::medianMs(5, [&] { benchmark::DoNotOptimize(LibpqBaseline::fetchAll(pg, sql)); });
+        LibpqBaseline::resetPeak();
+        ours = LibpqBaseline::medianMs(5, [&] {
+            TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+            nodes = tree.GetCodeItem(table, QString()).Code().Count();
+        });
+        peak = LibpqBaseline::peakRssMb();
+        TAdoQuery query(g_connection);
+        query.setSql(sql);
+        fetch = LibpqBaseline::medianMs(5, [&] { query.open(); });
+    }
+    state.counters["codes"] = nodes;
+    state.counters["open_ms"] = ours;
+    state.counters["fetch_ms"] = fetch;
+    state.counters["libpq_ms"] = libpq;
+    state.counters["ratio"] = ours / libpq;
+    state.counters["peak_MB"] = peak;
+    PQfinish(pg);
 }
 
 void BM_OpenCodeSet(benchmark::State &state)
@@ -222,9 +263,13 @@ int main(int argc, char **argv)
     g_connection = QStringLiteral("bench-codes");
     {
         QSqlDatabase db = TestDatabase::open(g_connection, scratch->name());
-        if (!db.isOpen() || !MakeCodeSet())
+        if (!db.isOpen() || !MakeCodeSet(kTable, kCodes / 100) || !MakeCodeSet(CodeSetTable(5000), 50)
+            || !MakeCodeSet(CodeSetTable(10000), 100))
             return 1;
+        g_database = scratch->name();
     }
+    benchmark::RegisterBenchmark("OpenCodeSetVsLibpq", BM_OpenCodeSetVsLibpq)
+        ->Arg(5000)->Arg(10000)->Arg(kCodes)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OpenCodeSet/20000", BM_OpenCodeSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FetchCodeRowsOnly/20000", BM_FetchCodeRowsOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BuildTreeOnly/20000", BM_BuildTreeOnly)->Unit(benchmark::kMillisecond);

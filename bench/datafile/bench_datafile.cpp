@@ -1,11 +1,17 @@
-// Writing and reading one organisation's data file of many rows. One organisation's rows are
-// held in memory at a time, so the peak resident size (counter peak_rss_MB, from getrusage)
-// grows with the largest organisation; the counter shows by how much next to the file size.
-// Rows come from the test server (source the env file of scripts/dev-testdb.sh first).
+// Writing and reading one organisation's data file of many rows, each beside its baseline on the
+// same rows in the same run: writing beside `COPY (same SELECT) TO STDOUT`, reading beside
+// `COPY … FROM STDIN` of the same rows, and receiving (reading the file and inserting its rows
+// with the bulk insert) beside the same COPY FROM. Three sizes show how the cost grows; each
+// line prints both times, the ratio (baseline time / our time: 1 means as fast as the server's
+// own copy) and the peak resident size of that step alone (VmHWM, reset before each step).
 //
-//   bench_datafile [--benchmark_filter=...]     (MARROWFIELD_BENCH_ROWS changes the row count)
+// Needs the test server: source the env file of scripts/dev-testdb.sh first.
+//   bench_datafile [--benchmark_filter=...]    (MARROWFIELD_BENCH_ROWS: the largest row count)
 
+#include "bench/support/LibpqBaseline.h"
+#include "common/OdbcBulk.h"
 #include "packages/format/datafile/QryXml.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,38 +22,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <memory>
 
 namespace {
 
-int rowCount()
+const QString kConnection = QStringLiteral("bench-datafile");
+QString g_database;
+
+int largestRowCount()
 {
     const int rows = qEnvironmentVariableIntValue("MARROWFIELD_BENCH_ROWS");
     return rows > 0 ? rows : 100000;
 }
 
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-bool connect()
-{
-    if (QSqlDatabase::contains(QStringLiteral("bench")))
-        return QSqlDatabase::database(QStringLiteral("bench")).isOpen();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench"));
-    db.setDatabaseName(QStringLiteral("DRIVER={KingbaseES 6 ODBC driver};Password=")
-                       + qEnvironmentVariable("MARROWFIELD_TEST_PGPASSWORD")
-                       + QStringLiteral(";UID=ADMIN;MaxVarcharSize=8000;DATABASE=TARNBROOK;"
-                                        "SERVER=127.0.0.1;PORT=")
-                       + qEnvironmentVariable("MARROWFIELD_TEST_PGPORT") + QStringLiteral(";"));
-    return db.open();
-}
-
-// Twenty columns of member-like rows: codes, Chinese names, dates, numbers, NULLs.
-QString memberRows()
+// Twenty-one columns of member-like rows: codes, Chinese names, dates, numbers, NULLs.
+QString memberRows(int rows)
 {
     QString columns;
     for (int i = 0; i < 4; ++i)
@@ -55,73 +44,161 @@ QString memberRows()
                                   " n * 7 AS c%1d, CASE WHEN n %% 3 = 0 THEN NULL ELSE '备注<&>' END AS c%1e")
                        .arg(i);
     return QStringLiteral("SELECT n") + columns.replace(QStringLiteral("%%"), QStringLiteral("%"))
-        + QStringLiteral(" FROM generate_series(1, %1) AS n").arg(rowCount());
+        + QStringLiteral(" FROM generate_series(1, %1) AS n").arg(rows);
 }
 
-void writeOrg(const QString &folder)
+bool writeOrg(const QString &folder, int rows)
 {
     TQryXml xml(true);
     xml.SetPath(folder + QStringLiteral("/"), QString());
     xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
     xml.AddOrg(QStringLiteral("001"), QStringLiteral("中共测试委员会"));
-    QSqlQuery query(QSqlDatabase::database(QStringLiteral("bench")));
+    QSqlQuery query(QSqlDatabase::database(kConnection));
     query.setForwardOnly(true);
-    if (!query.exec(memberRows()) || !xml.AddStructure(QStringLiteral("A01"), query)
+    if (!query.exec(memberRows(rows)) || !xml.AddStructure(QStringLiteral("A01"), query)
         || !xml.AddTable(QStringLiteral("A01"), query) || !xml.SaveOrg(QStringLiteral("data.xml"))
-        || !xml.SaveInfo())
-        qFatal("writing failed: %s %s", qPrintable(query.lastError().text()),
-               qPrintable(xml.ErrorText()));
+        || !xml.SaveInfo()) {
+        std::fprintf(stderr, "writing failed: %s %s\n", qPrintable(query.lastError().text()),
+                     qPrintable(xml.ErrorText()));
+        return false;
+    }
+    return true;
 }
 
-void BM_WriteOrganisation(benchmark::State &state)
+// Walks every value of the file.
+qint64 readOrg(const QString &folder)
 {
-    if (!connect()) {
-        state.SkipWithError("no test server (source the dev-testdb env file)");
-        return;
-    }
-    QTemporaryDir dir;
-    for (auto _ : state)
-        writeOrg(dir.path());
-    state.counters["rows"] = rowCount();
-    state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("001/data.xml"))).size()) / 1048576.0;
-    state.counters["peak_rss_MB"] = peakRssMb();
+    TQryXml xml(false);
+    if (!xml.Open(folder))
+        return -1;
+    xml.SetOrgIndex(0);
+    xml.OpenOrg(QStringLiteral("data.xml"));
+    xml.OpenTable(QStringLiteral("A01"));
+    qint64 chars = 0;
+    for (xml.First(); !xml.Eof(); xml.Next())
+        for (int i = 0; i < xml.FieldCount(); ++i)
+            chars += xml.Fields(i)->AsString().size();
+    return chars;
 }
 
-void BM_ReadOrganisation(benchmark::State &state)
+// The receive path: every row of the file into the table, 2 000 rows per call.
+bool receiveOrg(const QString &folder, const QString &table)
 {
-    if (!connect()) {
-        state.SkipWithError("no test server (source the dev-testdb env file)");
-        return;
+    TQryXml xml(false);
+    if (!xml.Open(folder))
+        return false;
+    xml.SetOrgIndex(0);
+    xml.OpenOrg(QStringLiteral("data.xml"));
+    xml.OpenTable(QStringLiteral("A01"));
+    QStringList columns;
+    for (int i = 0; i < xml.FieldCount(); ++i)
+        columns.append(xml.Fields(i)->Name());
+    QList<QStringList> block;
+    QString error;
+    const QSqlDatabase db = QSqlDatabase::database(kConnection);
+    for (xml.First(); !xml.Eof(); xml.Next()) {
+        QStringList row;
+        row.reserve(xml.FieldCount());
+        for (int i = 0; i < xml.FieldCount(); ++i)
+            row.append(xml.Fields(i)->AsString());
+        block.append(row);
+        if (block.size() == 2000) {
+            if (!OdbcBulk::InsertRows(db, table, columns, block, &error))
+                break;
+            block.clear();
+        }
     }
+    if (error.isEmpty())
+        OdbcBulk::InsertRows(db, table, columns, block, &error);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "insert failed: %s\n", qPrintable(error));
+    return error.isEmpty();
+}
+
+void report(benchmark::State &state, double ours, double baseline, double peak)
+{
+    state.counters["ours_ms"] = ours;
+    state.counters["baseline_ms"] = baseline;
+    state.counters["ratio"] = baseline / ours;
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_Write(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    PGconn *pg = LibpqBaseline::connect(g_database);
     QTemporaryDir dir;
-    writeOrg(dir.path());
-    qint64 values = 0;
+    double ours = 0, copy = 0, peak = 0;
     for (auto _ : state) {
-        TQryXml xml(false);
-        if (!xml.Open(dir.path()))
-            qFatal("%s", qPrintable(xml.ErrorText()));
-        xml.SetOrgIndex(0);
-        xml.OpenOrg(QStringLiteral("data.xml"));
-        xml.OpenTable(QStringLiteral("A01"));
-        for (xml.First(); !xml.Eof(); xml.Next())
-            for (int i = 0; i < xml.FieldCount(); ++i)
-                values += xml.Fields(i)->AsString().size();
+        copy = LibpqBaseline::medianMs(3, [&] { LibpqBaseline::copyOut(pg, memberRows(rows), nullptr); });
+        LibpqBaseline::resetPeak();
+        ours = LibpqBaseline::medianMs(3, [&] { writeOrg(dir.path(), rows); });
+        peak = LibpqBaseline::peakRssMb();
     }
-    benchmark::DoNotOptimize(values);
-    state.counters["rows"] = rowCount();
-    state.counters["peak_rss_MB"] = peakRssMb();
+    report(state, ours, copy, peak);
+    state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("001/data.xml"))).size()) / 1048576.0;
+    PQfinish(pg);
+}
+
+void BM_Read(benchmark::State &state, bool receive)
+{
+    const int rows = int(state.range(0));
+    PGconn *pg = LibpqBaseline::connect(g_database);
+    QTemporaryDir dir;
+    writeOrg(dir.path(), rows);
+    QByteArray copyRows;
+    LibpqBaseline::copyOut(pg, memberRows(rows), &copyRows);
+    LibpqBaseline::exec(pg, QStringLiteral("CREATE TEMPORARY TABLE copy_in AS ") + memberRows(0));
+    QSqlQuery query(QSqlDatabase::database(kConnection));
+    query.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS bulk_in AS ") + memberRows(0));
+    double ours = 0, copy = 0, peak = 0;
+    for (auto _ : state) {
+        copy = LibpqBaseline::medianMs(3, [&] {
+            LibpqBaseline::exec(pg, QStringLiteral("TRUNCATE copy_in"));
+            LibpqBaseline::copyIn(pg, QStringLiteral("copy_in"), copyRows);
+        });
+        LibpqBaseline::resetPeak();
+        ours = LibpqBaseline::medianMs(3, [&] {
+            if (receive) {
+                query.exec(QStringLiteral("TRUNCATE bulk_in"));
+                receiveOrg(dir.path(), QStringLiteral("bulk_in"));
+            } else {
+                benchmark::DoNotOptimize(readOrg(dir.path()));
+            }
+        });
+        peak = LibpqBaseline::peakRssMb();
+    }
+    report(state, ours, copy, peak);
+    state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("001/data.xml"))).size()) / 1048576.0;
+    query.exec(QStringLiteral("DROP TABLE bulk_in"));
+    PQfinish(pg);
 }
 
 } // namespace
-
-BENCHMARK(BM_WriteOrganisation)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReadOrganisation)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!TestDatabase::available()) {
+        std::fprintf(stderr, "no test server (source the dev-testdb env file)\n");
+        return 1;
+    }
+    g_database = TestDatabase::sharedName();
+    if (!TestDatabase::open(kConnection, g_database).isOpen())
+        return 1;
+    const int largest = largestRowCount();
+    const std::vector<int64_t> sizes = {largest / 4, largest / 2, largest};
+    const auto each = [&](benchmark::internal::Benchmark *b) {
+        for (const int64_t rows : sizes)
+            b->Arg(rows);
+        b->Unit(benchmark::kMillisecond)->Iterations(1);
+    };
+    each(benchmark::RegisterBenchmark("WriteVsCopyTo", BM_Write));
+    each(benchmark::RegisterBenchmark("ReadVsCopyFrom", BM_Read, false));
+    each(benchmark::RegisterBenchmark("ReceiveVsCopyFrom", BM_Read, true));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    QSqlDatabase::database(kConnection).close();
     return 0;
 }

@@ -1,14 +1,18 @@
 #include "packages/format/datafile/QryXml.h"
 
-#include "packages/format/datafile/FieldText.h"
+#include "packages/format/datafile/DataFileScanner.h"
+#include "packages/format/datafile/DataFileTable.h"
+#include "packages/format/datafile/DataFileWriter.h"
 #include "common/GbkText.h"
 #include "packages/format/datafile/OrgPaths.h"
 #include "packages/format/datafile/PhotoCopy.h"
 #include "packages/format/datafile/XmlLayout.h"
 
 #include "common/AdoQuery.h"
+#include "common/OdbcBulk.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,6 +68,24 @@ std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node &parent, const ch
     return found;
 }
 
+QString asciiLower(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return text;
+}
+
+// An attribute value as the file holds it (GBK, entities unexpanded) as text.
+QString rawText(QByteArrayView raw)
+{
+    bool ascii = true;
+    for (const char c : raw)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const QString text = ascii ? QString::fromLatin1(raw) : GbkText::decode(raw.toByteArray());
+    return text.contains(QChar(u'&')) ? XmlLayout::unescape(text) : text;
+}
+
 // Property names become element names, so they must be XML names.
 bool isElementName(const QString &name)
 {
@@ -93,10 +115,8 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
-    // Read mode: the organisation's data file; write mode: the GBK text of its tables.
-    pugi::xml_document data;
-    QByteArray dataText;
-    QString failedRead; // set by a row source whose fetch failed half-way
+    // Write mode: the organisation's data file, streamed as its tables arrive.
+    DataFileWriter dataFile;
     pugi::xml_node info;
     pugi::xml_node record;
     pugi::xml_node stru;
@@ -106,101 +126,111 @@ struct TQryXml::Impl
     QString packageFolder;
     QString photoFolder;
 
-    // The current table: its entry in <stru>, its element in the data document, its rows.
+    // Read mode: the organisation's data file and where each table of <stru> starts in it
+    // (keyed by the name in ASCII lower case); only the open table's rows are read, as values.
+    QString dataPath;
+    QHash<QString, qint64> tableOffsets;
+
+    // The current table: its entry in <stru> and its rows.
     QString tableName;
     pugi::xml_node struTable;
-    pugi::xml_node dataTable;
-    std::vector<pugi::xml_node> rows;
+    DataFileTable rows;
     int row = 0;
     std::vector<std::unique_ptr<TXmlField>> fields;
     QHash<QString, int> fieldByName;
-
-    // The <f> elements of the row last read, so that reading a row column by column does not
-    // walk the row again for every column.
-    mutable int cachedRow = -1;
-    mutable std::vector<pugi::xml_node> cachedValues;
 
     void forgetTable()
     {
         tableName.clear();
         struTable = {};
-        dataTable = {};
         rows.clear();
         row = 0;
         fields.clear();
         fieldByName.clear();
-        cachedRow = -1;
-        cachedValues.clear();
+    }
+
+    void forgetData()
+    {
+        dataPath.clear();
+        tableOffsets.clear();
+    }
+
+    // Walks the whole data file once: it must be well-formed, and each table of <stru> it
+    // holds is found (the first <t> of that name below the root).
+    bool indexDataFile(const QString &path)
+    {
+        forgetData();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > XmlLayout::kMaxFileBytes)
+            return false;
+        QHash<QString, qint64> offsets;
+        for (const pugi::xml_node &child : stru.children())
+            if (XmlLayout::isElement(child, "t"))
+                if (const char *name = tableNameOf(child))
+                    offsets.insert(asciiLower(QString::fromUtf8(name)), -1);
+        DataFileScanner scanner(file, true);
+        for (;;) {
+            switch (scanner.next()) {
+            case DataFileScanner::Token::StartTag:
+                if (scanner.depth() == 2 && scanner.name().size() == 1
+                    && (scanner.name()[0] | 0x20) == 't') {
+                    const QByteArrayView raw = DataFileScanner::attribute(scanner.attributes(), "n");
+                    if (raw.isNull())
+                        break;
+                    const auto found = offsets.find(asciiLower(rawText(raw)));
+                    if (found != offsets.end() && found.value() < 0)
+                        found.value() = scanner.tokenOffset();
+                }
+                break;
+            case DataFileScanner::Token::EndTag:
+            case DataFileScanner::Token::Text:
+                break;
+            case DataFileScanner::Token::End:
+                dataPath = path;
+                tableOffsets = std::move(offsets);
+                return true;
+            case DataFileScanner::Token::Error:
+                return false;
+            }
+        }
     }
 
     void findDataTable()
     {
-        dataTable = tableName.isEmpty() ? pugi::xml_node()
-                                        : tableNamed(data.document_element(), tableName);
-        rows = elementsNamed(dataTable, "r");
+        rows.clear();
         row = 0;
-        cachedRow = -1;
-        cachedValues.clear();
+        const qint64 offset = tableName.isEmpty() || dataPath.isEmpty()
+            ? -1
+            : tableOffsets.value(asciiLower(tableName), -1);
+        if (offset < 0)
+            return;
+        QFile file(dataPath);
+        if (file.open(QIODevice::ReadOnly))
+            rows.load(file, offset, static_cast<int>(fields.size()), nullptr);
     }
 
-    // Appends a table's rows to the data file being written, one row per call of nextRow
-    // (which fills the values and answers false after the last row). The writer keeps the
-    // organisation's rows as the GBK text of the file rather than as a tree: a tree costs many
-    // times the file's size, and nothing reads the rows back before the file is saved. A table
-    // whose rows cannot all be read adds nothing.
-    template <typename NextRow>
-    bool appendRows(const QString &table, NextRow nextRow)
+    // Appends a table's rows to the data file being written; 'walk' calls its argument once
+    // per row and answers false, with 'readError' set, when the rows could not all be read.
+    // Such a table adds nothing to the file.
+    template <typename Walk>
+    bool appendRows(const QString &table, const QString &folder, Walk walk)
     {
-        QString name;
-        XmlLayout::appendEscaped(name, table);
-        QByteArray tableBytes;
-        QString text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\">\r\n");
-        QVariantList values;
-        bool empty = true;
-        while (nextRow(values)) {
-            empty = false;
-            text.append(QLatin1StringView("    <r>\r\n"));
-            for (const QVariant &value : std::as_const(values)) {
-                const QString valueText = FieldText(value);
-                if (valueText.isEmpty()) {
-                    text.append(QLatin1StringView("      <f/>\r\n"));
-                    continue;
-                }
-                text.append(QLatin1StringView("      <f>"));
-                XmlLayout::appendEscaped(text, valueText);
-                text.append(QLatin1StringView("</f>\r\n"));
-            }
-            text.append(QLatin1StringView("    </r>\r\n"));
-            if (text.size() >= 64 * 1024) {
-                tableBytes += GbkText::encode(text);
-                text.clear();
-            }
-        }
-        if (empty)
-            text = QStringLiteral("  <t n=\"") + name + QStringLiteral("\"/>\r\n");
-        else
-            text.append(QLatin1StringView("  </t>\r\n"));
-        tableBytes += GbkText::encode(text);
-        if (!failedRead.isEmpty()) {
-            error = failedRead;
-            failedRead.clear();
+        if (!dataFile.beginTable(table, folder, &error))
+            return false;
+        QString readError;
+        const bool complete = walk([this](const QVariantList &values) {
+            dataFile.addRow(values);
+            return true;
+        }, &readError);
+        if (!dataFile.endTable(complete, &error))
+            return false;
+        if (!complete) {
+            error = QStringLiteral("读取表%1失败：%2").arg(table, readError);
             return false;
         }
-        dataText += tableBytes;
         tableName = table;
         struTable = tableNamed(stru, table);
-        dataTable = {};
         return true;
-    }
-
-    // The data file being written: its declaration, root and the tables added so far.
-    QList<QByteArray> dataFilePieces() const
-    {
-        const QString head = XmlLayout::declaration(kDeclaredEncoding) + QStringLiteral("\r\n");
-        if (dataText.isEmpty())
-            return {GbkText::encode(head + QStringLiteral("<root></root>\r\n"))};
-        return {GbkText::encode(head + QStringLiteral("<root>\r\n")), dataText,
-                QByteArrayLiteral("</root>\r\n")};
     }
 
     bool appendStructure(const QString &table, const QStringList &columns)
@@ -362,7 +392,7 @@ void TQryXml::AddOrg(const QString &code, const QString &name)
     org.append_attribute("orgname").set_value(name.toUtf8().constData());
     d->orgs.push_back(org);
     d->orgIndex = OrgCount() - 1;
-    d->dataText.clear();
+    d->dataFile.reset();
     d->forgetTable();
 }
 
@@ -392,7 +422,6 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
 {
     if (!query.isActive())
         return d->queryNotOpen(query.lastError().text());
-    const int columns = query.record().count();
     bool more = true; // on the first row already
     if (query.at() == QSql::BeforeFirstRow) {
         more = query.next();
@@ -405,18 +434,14 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
         }
         more = query.first();
     }
-    return d->appendRows(table, [&](QVariantList &values) {
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
         if (!more) {
             // A fetch that fails half-way must not pass for the end of the rows.
-            if (query.lastError().type() != QSqlError::NoError)
-                d->failedRead = QStringLiteral("读取表%1失败：%2").arg(table, query.lastError().text());
-            return false;
+            *readError = query.lastError().text();
+            return query.lastError().type() == QSqlError::NoError;
         }
-        values.clear();
-        for (int i = 0; i < columns; ++i)
-            values.append(query.value(i));
-        more = query.next();
-        return true;
+        // From the first row on the rows come a block at a time.
+        return OdbcBulk::ForEachRow(query, addRow, readError);
     });
 }
 
@@ -425,14 +450,14 @@ bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
     if (!query.active())
         return d->queryNotOpen(query.lastError());
     const int columns = query.fieldCount();
-    query.first();
-    return d->appendRows(table, [&](QVariantList &values) {
-        if (query.eof())
-            return false;
-        values.clear();
-        for (int i = 0; i < columns; ++i)
-            values.append(query.value(i));
-        query.next();
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *) {
+        QVariantList values;
+        for (query.first(); !query.eof(); query.next()) {
+            values.clear();
+            for (int i = 0; i < columns; ++i)
+                values.append(query.value(i));
+            addRow(values);
+        }
         return true;
     });
 }
@@ -455,7 +480,7 @@ bool TQryXml::SaveOrg(const QString &fileName)
         return false;
     }
     QString error;
-    if (!XmlLayout::saveBytes(d->dataFilePieces(), folder + fileName, &error)) {
+    if (!d->dataFile.save(folder + fileName, &error)) {
         d->error = error;
         return false;
     }
@@ -489,7 +514,7 @@ bool TQryXml::Open(const QString &packageFolder)
         return false;
     d->error.clear();
     d->forgetTable();
-    d->data.reset();
+    d->forgetData();
     d->resetIndex();
     d->packageFolder = OrgPaths::withTrailingSeparator(packageFolder);
     if (!XmlLayout::loadFile(d->packageFolder + QStringLiteral("info.xml"), d->index, nullptr)) {
@@ -515,10 +540,7 @@ bool TQryXml::OpenOrg(const QString &fileName)
     if (refuseInWriteMode(QStringLiteral("当前为写模式，不能用于读取数据。")))
         return false;
     const QString folder = OrgFolder();
-    const bool loaded = !folder.isEmpty()
-        && XmlLayout::loadFile(folder + fileName, d->data, nullptr);
-    if (!loaded)
-        d->data.reset();
+    const bool loaded = !folder.isEmpty() && d->indexDataFile(folder + fileName);
     // The current table's rows now come from this organisation's file.
     d->findDataTable();
     return loaded;
@@ -570,12 +592,12 @@ void TQryXml::First()
 
 bool TQryXml::Eof() const
 {
-    return d->row < 0 || d->row >= static_cast<int>(d->rows.size());
+    return d->row < 0 || d->row >= d->rows.rowCount();
 }
 
 void TQryXml::Next()
 {
-    if (d->row < static_cast<int>(d->rows.size()))
+    if (d->row < d->rows.rowCount())
         ++d->row;
 }
 
@@ -601,13 +623,7 @@ QString TQryXml::valueAt(int fieldIndex) const
 {
     if (Eof() || fieldIndex < 0)
         return {};
-    if (d->cachedRow != d->row) {
-        d->cachedValues = elementsNamed(d->rows[static_cast<size_t>(d->row)], "f");
-        d->cachedRow = d->row;
-    }
-    if (fieldIndex >= static_cast<int>(d->cachedValues.size()))
-        return {};
-    return XmlLayout::text(d->cachedValues[static_cast<size_t>(fieldIndex)]);
+    return d->rows.value(d->row, fieldIndex);
 }
 
 QString TXmlField::AsString() const

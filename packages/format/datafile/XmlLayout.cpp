@@ -11,10 +11,6 @@ namespace {
 
 const QLatin1StringView kLineEnd("\r\n");
 
-// A parsed file takes several times its size in memory; a package file beyond this is damaged
-// or hostile (an organisation of 100 000 members writes about 50 MB).
-constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
-
 // Collects the text of the document and hands it to the device in GBK, a block at a time:
 // one conversion per block keeps iconv's set-up cost away from every value, and blocks end at
 // line ends, so no character is ever split.
@@ -154,6 +150,53 @@ void appendEscaped(QString &out, QStringView value)
         start = i + 1;
     }
     out.append(value.mid(start));
+}
+
+QString unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype amp = text.indexOf(QChar(u'&'), i);
+        if (amp < 0) {
+            out.append(text.sliced(i));
+            break;
+        }
+        out.append(text.sliced(i, amp - i));
+        const qsizetype semicolon = text.indexOf(QChar(u';'), amp + 1);
+        const QStringView entity = semicolon < 0 ? QStringView()
+                                                 : text.sliced(amp + 1, semicolon - amp - 1);
+        QString replacement;
+        if (entity == u"amp")
+            replacement = QStringLiteral("&");
+        else if (entity == u"lt")
+            replacement = QStringLiteral("<");
+        else if (entity == u"gt")
+            replacement = QStringLiteral(">");
+        else if (entity == u"apos")
+            replacement = QStringLiteral("'");
+        else if (entity == u"quot")
+            replacement = QStringLiteral("\"");
+        else if (entity.size() > 1 && entity.size() <= 9 && entity.at(0) == QChar(u'#')) {
+            bool ok = false;
+            const uint code = entity.at(1) == QChar(u'x')
+                ? entity.sliced(2).toUInt(&ok, 16)
+                : entity.sliced(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t character = code;
+                replacement = QString::fromUcs4(&character, 1);
+            }
+        }
+        if (replacement.isNull()) {
+            out.append(QChar(u'&'));
+            i = amp + 1;
+            continue;
+        }
+        out.append(replacement);
+        i = semicolon + 1;
+    }
+    return out;
 }
 
 bool write(const pugi::xml_document &document, const QByteArray &encodingName, QIODevice &device,

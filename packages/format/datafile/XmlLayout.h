@@ -16,6 +16,10 @@ class QIODevice;
 // Documents live in memory as pugixml trees holding UTF-8 text.
 namespace XmlLayout {
 
+// A package file beyond this is damaged or hostile (an organisation of 100 000 members writes
+// about 50 MB); it is refused unread.
+constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+
 // Writes the document element of 'document' in the readable layout:
 //   <?xml version="1.0" encoding="ENCODING"?>            (CR LF ends every line, the last too)
 //   <root>
@@ -32,6 +36,11 @@ QString declaration(const QByteArray &encodingName);
 
 // Appends a text or attribute value with the five characters written as entities.
 void appendEscaped(QString &out, QStringView value);
+
+// The reverse of appendEscaped for text read from a file: the five entities and character
+// references become their characters; anything else after '&' stays as written, as the
+// index reader leaves it.
+QString unescape(QStringView text);
 
 // Writes the pieces one after the other through a temporary file that replaces 'path' only when
 // complete.

@@ -253,3 +253,34 @@ TEST_F(QryXmlWriterTest, ColumnTypesTakeTheirTextForms)
                                    u"23:59:58"_s, u"12.5"_s, u"3.25"_s, u"-42"_s, u"1"_s, u""_s, u"  blanks  "_s,
                                    u"党  "_s}));
 }
+
+// Rows read in blocks give the same file as rows read one by one through the query objects
+// that hold every row, over many blocks, long texts and every column kind; no temporary file
+// is left beside the data file.
+TEST_F(QryXmlWriterTest, BlockFetchedRowsWriteTheSameFile)
+{
+    REQUIRE_TEST_DATABASE();
+    const QString sql = QStringLiteral(
+        "SELECT n, 'm' || n::text AS code, CASE WHEN n % 3 = 0 THEN NULL ELSE '张三<&>' || n::text END AS name,"
+        " DATE '2000-01-01' + n AS born, TIMESTAMP '2024-01-02 03:04:05' + n * INTERVAL '1.5 second' AS at,"
+        " n / 8.0 AS share, CAST(n AS bigint) * 3000000000 AS big, TRUE AS flag,"
+        " CASE WHEN n % 1000 = 7 THEN repeat('长文本', 900) ELSE '' END AS note, CAST('x' AS bytea) AS raw"
+        " FROM generate_series(1, 3000) AS n WHERE :CODE <> '' ORDER BY n");
+    QByteArray files[2];
+    for (const bool viaAdoQuery : {false, true}) {
+        QTemporaryDir dir;
+        TQryXml xml(true);
+        xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+        xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+        xml.AddOrg(QStringLiteral("001"), QStringLiteral("n"));
+        addTable(xml, QStringLiteral("A01"), sql, QStringLiteral("001"), true, viaAdoQuery);
+        // Without the bytea column the QSqlQuery goes through the block reader.
+        addTable(xml, QStringLiteral("A02"), QString(sql).replace(QStringLiteral(", CAST('x' AS bytea) AS raw"), QString()),
+                 QStringLiteral("001"), true, viaAdoQuery);
+        ASSERT_TRUE(xml.SaveOrg(QStringLiteral("data.xml"))) << xml.ErrorText().toStdString();
+        EXPECT_EQ(filesBelow(dir.path()), QStringList{QStringLiteral("001/data.xml")});
+        files[viaAdoQuery] = readBytes(dir.filePath(QStringLiteral("001/data.xml")));
+    }
+    EXPECT_GT(files[0].size(), 1000000);
+    EXPECT_TRUE(files[0] == files[1]);
+}

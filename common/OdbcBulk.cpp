@@ -1,0 +1,500 @@
+#include "common/OdbcBulk.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Text columns are bound this wide (in characters); a longer value is read on its own.
+constexpr SQLULEN kMaxBoundChars = 1024;
+// PostgreSQL takes up to 65535 parameters per statement, but psqlODBC loses its place in the
+// server's reply when the parameter description grows large (21 000 parameters did); a few
+// thousand keep each statement well inside what it reads.
+constexpr int kMaxParameters = 4000;
+constexpr int kMaxRowsPerInsert = 1000;
+
+SQLHANDLE handleOf(const QVariant &handle)
+{
+    // Qt's ODBC driver hands its handles over as SQLHANDLE, which the meta-type system knows
+    // as a plain pointer.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && handle.metaType() != QMetaType::fromType<void *>()))
+        return SQL_NULL_HANDLE;
+    return *static_cast<const SQLHANDLE *>(handle.constData());
+}
+
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QString text;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN r = SQLGetDiagRecW(type, handle, record, state, &native, message,
+                                           SQLSMALLINT(std::size(message)), &length);
+        if (!SQL_SUCCEEDED(r))
+            break;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                   std::min<qsizetype>(length, qsizetype(std::size(message)) - 1));
+    }
+    return text.isEmpty() ? QStringLiteral("ODBC 调用失败") : text;
+}
+
+enum class Kind { Text, Int, BigInt, Double, Date, Time, Timestamp };
+
+// The bound form of a column, mirroring the value type Qt's driver gives for the same column.
+bool kindOf(SQLSMALLINT sqlType, QSql::NumericalPrecisionPolicy precision, Kind *kind)
+{
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        *kind = Kind::Text;
+        return true;
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_TINYINT:
+        *kind = Kind::Int;
+        return true;
+    case SQL_BIGINT:
+        *kind = Kind::BigInt;
+        return true;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        *kind = Kind::Double;
+        return precision == QSql::LowPrecisionDouble;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        *kind = Kind::Date;
+        return true;
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        *kind = Kind::Time;
+        return true;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        *kind = Kind::Timestamp;
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Column
+{
+    Kind kind = Kind::Text;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0; // bytes per row
+    QMetaType type; // of a NULL: Qt's driver gives long texts' NULLs no type
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+} // namespace
+
+struct OdbcBulk::BlockReader::Impl
+{
+    SQLHSTMT statement = SQL_NULL_HANDLE;
+    bool usable = false;
+    bool bound = false;
+    int blockRows = 0;
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status;
+    std::vector<Column> columns;
+    QHash<qint64, QString> longValues; // row * columns + column, for values past the bound width
+    QString error;
+
+    bool bind()
+    {
+        SQLSMALLINT count = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)) || count <= 0)
+            return false;
+        columns.resize(size_t(count));
+        for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(count); ++i) {
+            SQLSMALLINT sqlType = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            // psqlODBC wants room for the name even when it is not asked for.
+            SQLCHAR name[256];
+            SQLSMALLINT nameLength = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i + 1, name, SQLSMALLINT(sizeof name),
+                                              &nameLength, &sqlType, &size, &digits, &nullable)))
+                return false;
+            Column &column = columns[i];
+            if (!kindOf(sqlType, precision, &column.kind))
+                return false;
+            switch (column.kind) {
+            case Kind::Text:
+                column.cType = SQL_C_WCHAR;
+                column.width = SQLLEN(std::clamp<SQLULEN>(size, 1, kMaxBoundChars) + 1)
+                    * SQLLEN(sizeof(SQLWCHAR));
+                if (sqlType != SQL_LONGVARCHAR && sqlType != SQL_WLONGVARCHAR)
+                    column.type = QMetaType::fromType<QString>();
+                break;
+            case Kind::Int:
+                column.cType = SQL_C_SLONG;
+                column.width = sizeof(SQLINTEGER);
+                column.type = QMetaType::fromType<int>();
+                break;
+            case Kind::BigInt:
+                column.cType = SQL_C_SBIGINT;
+                column.width = sizeof(SQLBIGINT);
+                column.type = QMetaType::fromType<qlonglong>();
+                break;
+            case Kind::Double:
+                column.cType = SQL_C_DOUBLE;
+                column.width = sizeof(SQLDOUBLE);
+                column.type = QMetaType::fromType<double>();
+                break;
+            case Kind::Date:
+                column.cType = SQL_C_TYPE_DATE;
+                column.width = sizeof(SQL_DATE_STRUCT);
+                column.type = QMetaType::fromType<QDate>();
+                break;
+            case Kind::Time:
+                column.cType = SQL_C_TYPE_TIME;
+                column.width = sizeof(SQL_TIME_STRUCT);
+                column.type = QMetaType::fromType<QTime>();
+                break;
+            case Kind::Timestamp:
+                column.cType = SQL_C_TYPE_TIMESTAMP;
+                column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+                column.type = QMetaType::fromType<QDateTime>();
+                break;
+            }
+            column.data.resize(size_t(column.width) * size_t(blockRows));
+            column.indicators.resize(size_t(blockRows));
+        }
+        status.resize(size_t(blockRows));
+        const auto set = [this](SQLINTEGER attribute, SQLPOINTER value) {
+            return SQL_SUCCEEDED(SQLSetStmtAttr(statement, attribute, value, 0));
+        };
+        bound = true; // from here on the statement must be given back clean
+        if (!set(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN))
+            || !set(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(blockRows)))
+            || !set(SQL_ATTR_ROWS_FETCHED_PTR, &fetched)
+            || !set(SQL_ATTR_ROW_STATUS_PTR, status.data()))
+            return false;
+        for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(columns.size()); ++i) {
+            Column &column = columns[i];
+            if (!SQL_SUCCEEDED(SQLBindCol(statement, i + 1, column.cType, column.data.data(),
+                                          column.width, column.indicators.data())))
+                return false;
+        }
+        return true;
+    }
+
+    void release()
+    {
+        if (!bound)
+            return;
+        SQLFreeStmt(statement, SQL_UNBIND);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        bound = false;
+    }
+
+    // A text longer than its bound width: the row is positioned and the value read whole.
+    bool readLongValue(SQLULEN row, SQLUSMALLINT column)
+    {
+        if (!SQL_SUCCEEDED(SQLSetPos(statement, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+            error = diagnostics(SQL_HANDLE_STMT, statement);
+            return false;
+        }
+        QString text;
+        std::vector<SQLWCHAR> buffer(64 * 1024);
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN r = SQLGetData(statement, column + 1, SQL_C_WCHAR, buffer.data(),
+                                           SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+            if (r == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(r)) {
+                error = diagnostics(SQL_HANDLE_STMT, statement);
+                return false;
+            }
+            if (indicator == SQL_NULL_DATA)
+                break;
+            const qsizetype room = qsizetype(buffer.size()) - 1;
+            const qsizetype got = indicator == SQL_NO_TOTAL || indicator / 2 > room ? room : indicator / 2;
+            text.append(QStringView(reinterpret_cast<const char16_t *>(buffer.data()), got));
+            if (r == SQL_SUCCESS)
+                break;
+        }
+        longValues.insert(qint64(row) * qint64(columns.size()) + column, text);
+        return true;
+    }
+
+    QSql::NumericalPrecisionPolicy precision = QSql::LowPrecisionDouble;
+};
+
+OdbcBulk::BlockReader::BlockReader(QSqlQuery &query, int blockRows) : d(std::make_unique<Impl>())
+{
+    if (!query.isActive() || !query.isSelect() || !query.result())
+        return;
+    if (query.driver() == nullptr || query.driver()->dbmsType() == QSqlDriver::UnknownDbms
+        || !query.driver()->metaObject() || qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") != 0)
+        return;
+    d->statement = handleOf(query.result()->handle());
+    if (d->statement == SQL_NULL_HANDLE)
+        return;
+    d->blockRows = std::max(1, blockRows);
+    d->precision = query.numericalPrecisionPolicy();
+    d->usable = d->bind();
+    if (!d->usable)
+        d->release();
+}
+
+OdbcBulk::BlockReader::~BlockReader()
+{
+    d->release();
+}
+
+bool OdbcBulk::BlockReader::usable() const
+{
+    return d->usable;
+}
+
+bool OdbcBulk::BlockReader::next()
+{
+    d->fetched = 0;
+    d->longValues.clear();
+    if (!d->usable)
+        return false;
+    const SQLRETURN r = SQLFetchScroll(d->statement, SQL_FETCH_NEXT, 0);
+    if (r == SQL_NO_DATA) {
+        d->fetched = 0;
+        return false;
+    }
+    if (!SQL_SUCCEEDED(r)) {
+        d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+        d->fetched = 0;
+        return false;
+    }
+    for (SQLUSMALLINT c = 0; c < SQLUSMALLINT(d->columns.size()); ++c) {
+        const Column &column = d->columns[c];
+        if (column.kind != Kind::Text)
+            continue;
+        for (SQLULEN row = 0; row < d->fetched; ++row) {
+            const SQLLEN indicator = column.indicators[row];
+            if (indicator == SQL_NULL_DATA)
+                continue;
+            if (indicator == SQL_NO_TOTAL || indicator >= column.width) {
+                if (!d->readLongValue(row, c)) {
+                    d->fetched = 0;
+                    return false;
+                }
+            }
+        }
+    }
+    return d->fetched > 0;
+}
+
+int OdbcBulk::BlockReader::rows() const
+{
+    return int(d->fetched);
+}
+
+int OdbcBulk::BlockReader::columns() const
+{
+    return int(d->columns.size());
+}
+
+QVariant OdbcBulk::BlockReader::value(int row, int column) const
+{
+    if (row < 0 || SQLULEN(row) >= d->fetched || column < 0 || size_t(column) >= d->columns.size())
+        return {};
+    const Column &c = d->columns[size_t(column)];
+    const SQLLEN indicator = c.indicators[size_t(row)];
+    if (indicator == SQL_NULL_DATA)
+        return QVariant(c.type);
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    switch (c.kind) {
+    case Kind::Text: {
+        if (indicator == SQL_NO_TOTAL || indicator >= c.width)
+            return d->longValues.value(qint64(row) * qint64(d->columns.size()) + column);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(cell), indicator / 2);
+    }
+    case Kind::Int: {
+        SQLINTEGER v;
+        std::memcpy(&v, cell, sizeof v);
+        return int(v);
+    }
+    case Kind::BigInt: {
+        SQLBIGINT v;
+        std::memcpy(&v, cell, sizeof v);
+        return qlonglong(v);
+    }
+    case Kind::Double: {
+        SQLDOUBLE v;
+        std::memcpy(&v, cell, sizeof v);
+        return double(v);
+    }
+    case Kind::Date: {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        return QDate(v.year, v.month, v.day);
+    }
+    case Kind::Time: {
+        SQL_TIME_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        return QTime(v.hour, v.minute, v.second);
+    }
+    case Kind::Timestamp: {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        return QDateTime(QDate(v.year, v.month, v.day),
+                         QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000)));
+    }
+    }
+    return {};
+}
+
+QString OdbcBulk::BlockReader::errorText() const
+{
+    return d->error;
+}
+
+bool OdbcBulk::ForEachRow(QSqlQuery &query, const std::function<bool(const QVariantList &)> &row,
+                          QString *error)
+{
+    const int columns = query.record().count();
+    QVariantList values;
+    values.reserve(columns);
+    const auto currentRow = [&] {
+        values.clear();
+        for (int i = 0; i < columns; ++i)
+            values.append(query.value(i));
+        return row(values);
+    };
+    if (query.isValid() && !currentRow())
+        return true;
+    BlockReader reader(query);
+    if (reader.usable()) {
+        while (reader.next()) {
+            for (int r = 0; r < reader.rows(); ++r) {
+                values.clear();
+                for (int c = 0; c < columns; ++c)
+                    values.append(reader.value(r, c));
+                if (!row(values))
+                    return true;
+            }
+        }
+        if (!reader.errorText().isEmpty()) {
+            if (error)
+                *error = reader.errorText();
+            return false;
+        }
+        return true;
+    }
+    while (query.next())
+        if (!currentRow())
+            return true;
+    if (query.lastError().type() != QSqlError::NoError) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
+                          const QStringList &columns, const QList<QStringList> &rows,
+                          QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (rows.isEmpty())
+        return true;
+    if (columns.isEmpty())
+        return fail(QStringLiteral("没有列"));
+    const SQLHDBC connection = database.isOpen() && database.driverName() == QLatin1String("QODBC")
+        ? handleOf(database.driver()->handle())
+        : SQL_NULL_HANDLE;
+    if (connection == SQL_NULL_HANDLE)
+        return fail(QStringLiteral("不是 ODBC 连接"));
+    SQLHSTMT statement = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        return fail(diagnostics(SQL_HANDLE_DBC, connection));
+    const auto freeStatement = qScopeGuard([&] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+
+    const int width = int(columns.size());
+    const int perStatement = std::max(1, std::min(kMaxRowsPerInsert, kMaxParameters / width));
+    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+        + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+    QString rowMarks = QStringLiteral("(?");
+    for (int c = 1; c < width; ++c)
+        rowMarks += QStringLiteral(", ?");
+    rowMarks += QLatin1Char(')');
+
+    int preparedRows = 0;
+    std::vector<SQLLEN> indicators;
+    static const char16_t kEmpty[1] = {0};
+    for (qsizetype first = 0; first < rows.size(); first += perStatement) {
+        const int count = int(std::min<qsizetype>(perStatement, rows.size() - first));
+        if (count != preparedRows) {
+            QString sql = head;
+            sql.reserve(head.size() + count * (rowMarks.size() + 2));
+            for (int r = 0; r < count; ++r) {
+                if (r > 0)
+                    sql += QStringLiteral(", ");
+                sql += rowMarks;
+            }
+            SQLFreeStmt(statement, SQL_RESET_PARAMS);
+            if (!SQL_SUCCEEDED(SQLPrepareW(statement,
+                                           const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())),
+                                           SQLINTEGER(sql.size()))))
+                return fail(diagnostics(SQL_HANDLE_STMT, statement));
+            preparedRows = count;
+        }
+        indicators.assign(size_t(count) * size_t(width), 0);
+        for (int r = 0; r < count; ++r) {
+            const QStringList &values = rows.at(first + r);
+            for (int c = 0; c < width; ++c) {
+                const size_t p = size_t(r) * size_t(width) + size_t(c);
+                const QString *value = c < values.size() ? &values.at(c) : nullptr;
+                const bool null = !value || value->isEmpty();
+                indicators[p] = null ? SQL_NULL_DATA : SQLLEN(value->size() * 2);
+                const char16_t *text = null ? kEmpty : reinterpret_cast<const char16_t *>(value->utf16());
+                if (!SQL_SUCCEEDED(SQLBindParameter(statement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
+                                                    SQL_C_WCHAR, SQL_WVARCHAR,
+                                                    SQLULEN(null ? 1 : value->size()), 0,
+                                                    const_cast<char16_t *>(text),
+                                                    null ? 0 : SQLLEN(value->size() * 2),
+                                                    &indicators[p])))
+                    return fail(diagnostics(SQL_HANDLE_STMT, statement));
+            }
+        }
+        const SQLRETURN r = SQLExecute(statement);
+        if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+            return fail(diagnostics(SQL_HANDLE_STMT, statement));
+    }
+    return true;
+}

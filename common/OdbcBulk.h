@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+// Many rows through ODBC at once. Qt's ODBC driver asks for every value of every row with a
+// call of its own; for tens of thousands of rows those calls are most of the time. These take
+// the statement or connection handle of the shared QODBC connection (so they run in its
+// session and transaction, and see its temporary tables) and move rows in blocks: a block
+// cursor with bound column arrays for reading, array-bound multi-row statements for writing.
+// Everything else on the connection keeps using Qt SQL.
+namespace OdbcBulk {
+
+// Reads the remaining rows of a query Qt has executed, a block at a time, and gives each value
+// as the QVariant Qt's driver would have given (the same type, a typed null for NULL). Not
+// usable when the query is not on a QODBC connection or has a column of a kind this reader does
+// not bind (binary, bit, exact numbers read at high precision): the caller then walks the
+// query as usual. Reading from a query that is on a row goes on after that row. When done the
+// statement is given back to Qt without its bindings; the query is then past its last row.
+class BlockReader
+{
+public:
+    explicit BlockReader(QSqlQuery &query, int blockRows = 1024);
+    ~BlockReader();
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    bool usable() const;
+    // Fetches the next block; false after the last row or on an error (then errorText()).
+    bool next();
+    int rows() const;
+    int columns() const;
+    QVariant value(int row, int column) const;
+    QString errorText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// All remaining rows of an executed query, each as its values, through a BlockReader where it
+// is usable, else through the query itself. 'row' is called once per row and may stop the walk
+// by answering false. False (with 'error') when a fetch fails.
+bool ForEachRow(QSqlQuery &query, const std::function<bool(const QVariantList &)> &row,
+                QString *error);
+
+// Inserts rows into a table with multi-row INSERT statements whose values are bound as text
+// arrays ('columns' and 'table' must have passed the identifier check). An empty text is bound
+// as NULL, as the package files do not tell the two apart. False (with 'error') on the first
+// failing statement; the caller's transaction decides what stays.
+bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
+                const QList<QStringList> &rows, QString *error);
+
+} // namespace OdbcBulk
