@@ -73,6 +73,11 @@ std::optional<TPgSwitches> ParsePgSwitches(const QStringList &arguments, bool fo
 
 QString FindPgProgram(const QString &name)
 {
+    const QString chosen = qEnvironmentVariable("MARROWFIELD_PG_BINDIR");
+    if (!chosen.isEmpty()) {
+        const QFileInfo program(QDir(chosen).filePath(name));
+        return program.isFile() && program.isExecutable() ? program.filePath() : QString();
+    }
     QDir versions(QStringLiteral("/usr/lib/postgresql"));
     QStringList entries = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator numeric;

@@ -27,7 +27,8 @@ struct TPgSwitches
 // value and -d instead of the dump's -f.
 std::optional<TPgSwitches> ParsePgSwitches(const QStringList &arguments, bool forRestore, QString &error);
 
-// The PostgreSQL program: the newest /usr/lib/postgresql/<version>/bin/<name>, else <name> on
+// The PostgreSQL program: <name> in $MARROWFIELD_PG_BINDIR when that is set (an installation
+// that keeps its server elsewhere), else the newest /usr/lib/postgresql/<version>/bin/<name>, else <name> on
 // $PATH. Empty when neither exists.
 QString FindPgProgram(const QString &name);
 

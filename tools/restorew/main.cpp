@@ -19,7 +19,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -40,6 +43,9 @@ int RunPgRestore(const QString &program, const QStringList &arguments, QByteArra
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // pg_restore goes when we go: a caller that kills the restore (a cancel) must not leave it
+    // running on its own.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, arguments);
     if (!process.waitForStarted())
         return -1;
