@@ -4,6 +4,8 @@
 #include "backup/BackupVerify.h"
 #include "backup/ServerPrograms.h"
 
+#include "upkeep/StatisticsFolders.h"
+
 #include "packages/format/archive/FileCompress.h"
 
 #include "common/CommandLine.h"
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -60,13 +61,6 @@ bool Rename(const QString &from, const QString &to)
 }
 
 } // namespace
-
-QString StatisticsCheckFolder(const QString &programFolder)
-{
-    QString folder = programFolder;
-    folder.remove(QRegularExpression(QStringLiteral("systemmanager/"), QRegularExpression::CaseInsensitiveOption));
-    return folder + QStringLiteral("reportmanager/ChkTmp");
-}
 
 QString TDBRestore::Question(const QString &loginOrgName)
 {

@@ -54,7 +54,3 @@ private:
     IProgressSink &m_progress;
     QStringList m_upgrades;
 };
-
-// The statistics module's check folder: the program folder without "systemmanager/" (any
-// case), followed by "reportmanager/ChkTmp".
-QString StatisticsCheckFolder(const QString &programFolder);
