@@ -29,6 +29,11 @@ CliRegistry::CliRegistry()
     addArchiveCommands(m_commands);
     addRecordSetCommands(m_commands);
     addManifestCommands(m_commands);
+    addBackupCommand(m_commands);
+    addRestoreCommand(m_commands);
+    addVerifyBackupCommand(m_commands);
+    addTidyCommand(m_commands);
+    addInitialiseCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -22,6 +22,11 @@ void addDigestCommands(CliCommandList &commands);
 void addArchiveCommands(CliCommandList &commands);
 void addRecordSetCommands(CliCommandList &commands);
 void addManifestCommands(CliCommandList &commands);
+void addBackupCommand(CliCommandList &commands);
+void addRestoreCommand(CliCommandList &commands);
+void addVerifyBackupCommand(CliCommandList &commands);
+void addTidyCommand(CliCommandList &commands);
+void addInitialiseCommand(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry
