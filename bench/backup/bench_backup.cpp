@@ -88,8 +88,7 @@ int main(int argc, char *argv[])
     const double restoreOurs = Seconds(timer);
 
     timer.restart();
-    if (!Shell(QStringLiteral("pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L <(true) -d '%2' '%3' 2>/dev/null;"
-                              " pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
+    if (!Shell(QStringLiteral("pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
                               " && mkdir -p '%4.photo' && gzip -dc '%5' | tar -C '%4.photo' -xf -")
                    .arg(connection, config.Database, dump, work.filePath(QStringLiteral("plain")), tarball), config))
         return 1;
