@@ -14,6 +14,7 @@
 #include "common/FolderFunctions.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
+#include "common/QueryHelpers.h"
 #include "common/Session.h"
 #include "common/SqlQuery.h"
 
@@ -107,8 +108,8 @@ bool TDBRestore::Run(const TRestoreRequest &request, const QSqlDatabase &db)
     const ProgramOutcome restored = programs.Restore(dump);
     if (!restored.succeeded()) {
         if (!restored.started())
-            return Fail(QStringLiteral("找不到数据库的恢复程序 restorew（数据库程序文件夹：") + programs.ProgramPath(QString())
-                        + QStringLiteral("）。数据库未被改动。"));
+            return Fail(QStringLiteral("找不到数据库的恢复程序 restorew（数据库程序文件夹：")
+                        + KingbaseHomeFolder(request.config.KBVersionNo) + QStringLiteral("）。数据库未被改动。"));
         return Fail(QStringLiteral("恢复程序出错（退出码 %1），数据库保持恢复前的状态。").arg(restored.exitCode));
     }
 

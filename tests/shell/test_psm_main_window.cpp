@@ -258,6 +258,9 @@ TEST_F(PSMMainWindow, OnlyCommandsWhoseWindowExistsAreShown)
 {
     const StandInWindows windows({QStringLiteral("TfrmDBBackup"), QStringLiteral("InfoTidy")});
     TfrmPSMMain window(user, &prompter);
+    // This build has the other two database commands too; without them they are not shown.
+    TPSMWindowRegistry::instance().Unregister(QStringLiteral("TfrmDBResume"));
+    TPSMWindowRegistry::instance().Unregister(QStringLiteral("InitDB"));
     window.show();
 
     ClickModule(window, "img4");
