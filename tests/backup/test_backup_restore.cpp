@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                               PackFolder(work, file, kPassword);
                           },
                           "信息恢复失败"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &testCase) { return CaseName(testCase.param.label); });
 
 // Cancels once a session of the database waits for a lock.
 class CancelWhenRestoreWaits final : public IProgressSink
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ExtensionInAFolder", "/b.dwbf/x", "/b.dwbf/x.dwbf", "x"},
                       NameCase{"OnlyTheExtension", "/bak/.dwbf", "/bak/.dwbf", ""},
                       NameCase{"UpperCase", "/bak/X.DWBF", "/bak/X.dwbf", "X"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &testCase) { return CaseName(testCase.param.label); });
 
 TEST(BackupNames, DefaultNameHasOrganisationAndTime)
 {

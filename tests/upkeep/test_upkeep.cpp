@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         TidyCase{"RowsOfMissingMembersGo",
                  [](const QSqlDatabase &db) { Run(db, {"INSERT INTO A02 (A0000) VALUES ('NOBODY')", "INSERT INTO C62 (A0000) VALUES ('NOBODY')"}); },
                  "SELECT (SELECT COUNT(*) FROM A02 WHERE A0000 = 'NOBODY') + (SELECT COUNT(*) FROM C62 WHERE A0000 = 'NOBODY')", "0"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &testCase) { return CaseName(testCase.param.label); });
 
 TEST_F(UpkeepFixture, ATidyWhoseStatementsFailSaysHowMany)
 {
@@ -170,9 +170,10 @@ TEST_P(InitDBCases, EmptyOnlyForTheAdministratorWhoSaysYesTwice)
     EXPECT_EQ(prompter.last().text, QString::fromUtf8(GetParam().lastMessage));
     EXPECT_EQ(One(QStringLiteral("SELECT COUNT(*) FROM A01")) == QStringLiteral("0"), GetParam().emptied);
     EXPECT_EQ(QFileInfo::exists(top), !GetParam().emptied);
-    if (GetParam().emptied)
+    if (GetParam().emptied) {
         EXPECT_EQ(One(QStringLiteral("SELECT defaultval FROM t_dict_user_parameter WHERE lower(paraname) = 'rptdurationbegin'")),
                   QStringLiteral("20110101"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,6 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
                       InitCase{"FirstQuestionNo", "admin", {false}, TInitResult::Cancelled, "如果要初始化，系统中已有的党组织、党员、申请入党人员、\r\n报表的所有信息将被删除，您确定要初始化吗？", false},
                       InitCase{"SecondQuestionNo", "admin", {true, false}, TInitResult::Cancelled, "是否确认初始化，初始化后所有原有数据都无法恢复了？", false},
                       InitCase{"Administrator", "admin", {true, true}, TInitResult::Done, "初始化完成,请重新启动系统", true}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &testCase) { return CaseName(testCase.param.label); });
 
 } // namespace
