@@ -12,6 +12,8 @@ const QStringList kCommands = {
     QStringLiteral("scramble"),       QStringLiteral("unscramble"),       QStringLiteral("write-settings"),
     QStringLiteral("digest"),         QStringLiteral("archive-pack"),     QStringLiteral("archive-unpack"),
     QStringLiteral("recordset-show"), QStringLiteral("manifest"),
+    QStringLiteral("backup"),         QStringLiteral("restore"),          QStringLiteral("verify-backup"),
+    QStringLiteral("tidy"),           QStringLiteral("initialise"),
 };
 
 // The names in the "commands:" section of the program's help.
