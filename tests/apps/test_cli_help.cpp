@@ -75,7 +75,9 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             EXPECT_TRUE(byHelp.out.contains(section)) << section.toStdString() << " in\n"
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
-        const bool logsIn = name == QLatin1String("whoami");
+        const bool logsIn = name == QLatin1String("whoami") || name == QLatin1String("backup")
+            || name == QLatin1String("restore") || name == QLatin1String("verify-backup")
+            || name == QLatin1String("tidy") || name == QLatin1String("initialise");
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
