@@ -30,6 +30,11 @@ CliRegistry::CliRegistry()
     addRecordSetCommands(m_commands);
     addManifestCommands(m_commands);
     addUserCommands(m_commands);
+    addBackupCommand(m_commands);
+    addRestoreCommand(m_commands);
+    addVerifyBackupCommand(m_commands);
+    addTidyCommand(m_commands);
+    addInitialiseCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

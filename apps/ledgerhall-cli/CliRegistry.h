@@ -23,6 +23,11 @@ void addArchiveCommands(CliCommandList &commands);
 void addRecordSetCommands(CliCommandList &commands);
 void addManifestCommands(CliCommandList &commands);
 void addUserCommands(CliCommandList &commands);
+void addBackupCommand(CliCommandList &commands);
+void addRestoreCommand(CliCommandList &commands);
+void addVerifyBackupCommand(CliCommandList &commands);
+void addTidyCommand(CliCommandList &commands);
+void addInitialiseCommand(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

@@ -157,8 +157,10 @@ write_program_files() {
         --ini "$ini" --server 127.0.0.1 --port "$port" \
         --database TARNBROOK --user "$DB_OWNER" --driver "KingbaseES 6 ODBC driver" --kb-version 6.1 \
         || return 1  # the caller picks another password when this one cannot be stored
-    local pghome webapp
-    pghome=$(dirname "$(pg_bindir)")
+    local toolhome webapp
+    # The server's program folder holds its dump and restore programs: our dumpw and restorew,
+    # built beside the programs.
+    toolhome="$(cd "$bindir" && pwd)"
     mkdir -p "$(dirname "$registry")"
     webapp="$(cd "$(dirname "$registry")" && pwd)/webapp/"
     mkdir -p "${webapp}qrlService/applications/qrlWeb.war/photo"
@@ -166,7 +168,7 @@ write_program_files() {
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\basesoft\\KingbaseES\\6.1]
-"home"="$pghome"
+"home"="$toolhome"
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0D1E2F30-4A5B-4C6D-8E9F-A0B1C2D3E4F5}_is1]
 "InstallLocation"="$webapp"

@@ -1,21 +1,44 @@
 #include "shell/gui/PSMWindowRegistry.h"
 
+#include "backup/gui/frm_DBBackup.h"
+#include "backup/gui/frm_DBResume.h"
+#include "common/gui/ProgramPrompter.h"
+#include "upkeep/gui/UpkeepActions.h"
 #include "users/gui/frm_ModifyPassword.h"
 #include "users/gui/frm_RoleUser.h"
 #include "users/gui/frm_UserRightNew.h"
 
+#include <QWidget>
+
 // One line per window of the system tools that exists in this build, for example
-//     registry.RegisterWindow(QStringLiteral("TfrmDBBackup"),
-//                             [](QWidget *owner, const TPSMRequest &) { return new TfrmDBBackup(owner); });
+//     window(QStringLiteral("TfrmDBBackup"),
+//            [](QWidget *owner, const TPSMRequest &) { return new TfrmDBBackup(owner); });
 // with its header included above and its window library linked in shell/gui/CMakeLists.txt.
 // The buttons of windows not listed here stay hidden.
 void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
 {
-    (void)registry;
-    registry.RegisterWindow(QStringLiteral("TfrmUserRightNew"),
-                            [](QWidget *owner, const TPSMRequest &) { return new TfrmUserRightNew(owner); });
-    registry.RegisterWindow(QStringLiteral("TfrmModifyPassword"),
-                            [](QWidget *owner, const TPSMRequest &) { return new TfrmModifyPassword(owner); });
-    registry.RegisterWindow(QStringLiteral("TfrmRoleUser"),
-                            [](QWidget *owner, const TPSMRequest &) { return new TfrmRoleUser(owner); });
+    // A target already registered (a stand-in of the tests) is left as it is.
+    const auto window = [&registry](const QString &target, TPSMWindowRegistry::WindowFactory factory) {
+        if (!registry.Has(target))
+            registry.RegisterWindow(target, std::move(factory));
+    };
+    const auto action = [&registry](const QString &target, TPSMWindowRegistry::Action work) {
+        if (!registry.Has(target))
+            registry.RegisterAction(target, std::move(work));
+    };
+    window(QStringLiteral("TfrmDBBackup"), [](QWidget *owner, const TPSMRequest &) { return new TfrmDBBackup(owner); });
+    window(QStringLiteral("TfrmDBResume"), [](QWidget *owner, const TPSMRequest &) { return new TfrmDBResume(owner); });
+    action(QString::fromLatin1(kInfoTidyOperation), [](QWidget *owner, const TPSMRequest &request) {
+        const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter(owner);
+        RunInfoTidy(owner, request.userLog, *prompter);
+    });
+    action(QString::fromLatin1(kInitDBOperation), [](QWidget *owner, const TPSMRequest &request) {
+        const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter(owner);
+        RunInitDB(owner, request.userLog, *prompter);
+    });
+    window(QStringLiteral("TfrmUserRightNew"),
+           [](QWidget *owner, const TPSMRequest &) { return new TfrmUserRightNew(owner); });
+    window(QStringLiteral("TfrmModifyPassword"),
+           [](QWidget *owner, const TPSMRequest &) { return new TfrmModifyPassword(owner); });
+    window(QStringLiteral("TfrmRoleUser"), [](QWidget *owner, const TPSMRequest &) { return new TfrmRoleUser(owner); });
 }

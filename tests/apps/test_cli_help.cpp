@@ -17,6 +17,8 @@ const QStringList kCommands = {
     QStringLiteral("user-list"),      QStringLiteral("user-add"),         QStringLiteral("user-change"),
     QStringLiteral("user-delete"),    QStringLiteral("rights-show"),      QStringLiteral("rights-set"),
     QStringLiteral("password-change"),
+    QStringLiteral("backup"),         QStringLiteral("restore"),          QStringLiteral("verify-backup"),
+    QStringLiteral("tidy"),           QStringLiteral("initialise"),
 };
 
 // The names in the "commands:" section of the program's help.
@@ -79,7 +81,10 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
         const bool logsIn = name == QLatin1String("whoami") || name.startsWith(QLatin1String("user-"))
-                            || name.startsWith(QLatin1String("rights-")) || name == QLatin1String("password-change");
+                            || name.startsWith(QLatin1String("rights-")) || name == QLatin1String("password-change")
+                            || name == QLatin1String("backup") || name == QLatin1String("restore")
+                            || name == QLatin1String("verify-backup") || name == QLatin1String("tidy")
+                            || name == QLatin1String("initialise");
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {

@@ -1,0 +1,103 @@
+// Backup and restore of a whole county against the plain tools on the same data, in one run:
+//   ours:   TDBBackup (dump + photos + archive, without verification), TDBRestore
+//   theirs: pg_dump -Fc, then tar | gzip -1 of the photo folder; pg_restore -c into the database
+// The database and photo folder come from the arguments; the connection from $MARROWFIELD_INI
+// and the server's programs from $MARROWFIELD_REGISTRY (bench/backup/run-bench.sh prepares
+// all of it). Prints wall times, the ratios and the sizes of the two backups.
+
+#include "backup/DBBackup.h"
+#include "backup/DBRestore.h"
+
+#include "common/ProgressSink.h"
+#include "common/SettingsFile.h"
+#include "common/uPublic.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+double Seconds(const QElapsedTimer &timer) { return double(timer.elapsed()) / 1000.0; }
+
+bool Shell(const QString &command, const TDatabaseConfig &config)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), config.Password);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_backup DATABASE PHOTO_FOLDER\n");
+        return 2;
+    }
+    TDatabaseConfig config = ReadDatabaseConfig();
+    config.Database = QString::fromLocal8Bit(argv[1]);
+    const QString photos = QString::fromLocal8Bit(argv[2]);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench"));
+    db.setDatabaseName(ConnectionString(config));
+    if (!db.open()) {
+        std::fprintf(stderr, "no connection to %s\n", argv[1]);
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString ours = work.filePath(QStringLiteral("county.dwbf"));
+    const QString dump = work.filePath(QStringLiteral("plain.bf"));
+    const QString tarball = work.filePath(QStringLiteral("photo.tar.gz"));
+    const QString connection = QStringLiteral("-h %1 -p %2 -U %3").arg(config.ServerName, config.Port, config.LogId);
+    RecordingPrompter prompter;
+    NullProgressSink progress;
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!TDBBackup(prompter, progress).Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), false}, db)) {
+        std::fprintf(stderr, "backup failed: %s\n", qPrintable(prompter.texts().join(u' ')));
+        return 1;
+    }
+    const double backupOurs = Seconds(timer);
+
+    timer.restart();
+    if (!Shell(QStringLiteral("pg_dump -Fc -w %1 -f '%2' '%3' && tar -C '%4' -cf - . | gzip -1 > '%5'")
+                   .arg(connection, dump, config.Database, photos, tarball), config))
+        return 1;
+    const double backupPlain = Seconds(timer);
+
+    timer.restart();
+    prompter.clear();
+    if (!TDBRestore(prompter, progress).Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), work.path() + QLatin1Char('/')}, db)) {
+        std::fprintf(stderr, "restore failed: %s\n", qPrintable(prompter.texts().join(u' ')));
+        return 1;
+    }
+    const double restoreOurs = Seconds(timer);
+
+    timer.restart();
+    if (!Shell(QStringLiteral("pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
+                              " && mkdir -p '%4.photo' && gzip -dc '%5' | tar -C '%4.photo' -xf -")
+                   .arg(connection, config.Database, dump, work.filePath(QStringLiteral("plain")), tarball), config))
+        return 1;
+    const double restorePlain = Seconds(timer);
+
+    const qint64 sizeOurs = QFileInfo(ours).size();
+    const qint64 sizePlain = QFileInfo(dump).size() + QFileInfo(tarball).size();
+    std::printf("backup:  ours %.1f s, pg_dump -Fc + tar|gzip -1 %.1f s, ratio %.2f\n", backupOurs, backupPlain, backupOurs / backupPlain);
+    std::printf("restore: ours %.1f s, pg_restore + gzip -d|tar %.1f s, ratio %.2f\n", restoreOurs, restorePlain, restoreOurs / restorePlain);
+    std::printf("size:    ours %.1f MB, theirs %.1f MB, ratio %.2f\n", sizeOurs / 1e6, sizePlain / 1e6, double(sizeOurs) / double(sizePlain));
+    return 0;
+}
