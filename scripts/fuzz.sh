@@ -8,6 +8,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
+# A fixed seed makes the inputs tried repeatable (a machine as fast as CI's tries the same ones
+# in the same order), so a red run can be replayed. FUZZ_SEED=0 picks a new seed each run, for
+# exploring beyond the gate.
+seed=${FUZZ_SEED:-1}
 # Presets are read from the current folder, for configuring and for building alike.
 cd "$root"
 cmake --preset fuzz >/dev/null
@@ -35,7 +39,7 @@ while read -r name; do
         case "$option" in -max_len=*) max_len=() ;; esac
     done
     echo "fuzz: $name for ${seconds}s ${max_len[*]} ${options[*]}"
-    if ( cd "$root/build/fuzz" && "./fuzz/bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    if ( cd "$root/build/fuzz" && "./fuzz/bin/$name" -seed="$seed" -max_total_time="$seconds" -rss_limit_mb=2048 \
             "${max_len[@]}" "${options[@]}" -print_final_stats=0 -artifact_prefix="$findings/" \
             "$corpus" >"$log" 2>&1 ); then
         tail -n 2 "$log"
