@@ -99,20 +99,22 @@ bool parseDateTime(QStringView text, FieldKind kind, QVariant &out)
         out = QVariant(date);
         return true;
     }
-    if (!m.hasCaptured(8)) {
-        out = QVariant(QDateTime(date, time, Qt::UTC));
-        return true;
+    const QStringView zone = m.hasCaptured(8) ? m.capturedView(8) : QStringView();
+    QDateTime stamp;
+    if (zone.isEmpty() || zone == u"Z") {
+        stamp = QDateTime(date, time, Qt::UTC);
+    } else {
+        const QString digits = zone.mid(1).toString().remove(u':');
+        const int seconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
+        if (seconds > 14 * 3600)
+            return false;
+        stamp = QDateTime(date, time, Qt::OffsetFromUTC, zone.startsWith(u'-') ? -seconds : seconds);
     }
-    const QStringView zone = m.capturedView(8);
-    if (zone == u"Z") {
-        out = QVariant(QDateTime(date, time, Qt::UTC));
-        return true;
-    }
-    const QString digits = zone.mid(1).toString().remove(u':');
-    const int seconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
-    if (seconds > 14 * 3600)
+    // A date can lie far beyond the years a timestamp spans (some 292 million either way);
+    // such a timestamp would be held as invalid and written as text no reader accepts.
+    if (!stamp.isValid())
         return false;
-    out = QVariant(QDateTime(date, time, Qt::OffsetFromUTC, zone.startsWith(u'-') ? -seconds : seconds));
+    out = QVariant(stamp);
     return true;
 }
 

@@ -77,6 +77,8 @@ TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
         {"bad base64", oneColumn("bin.base64", "@@@"), nullptr},
         {"impossible date", oneColumn("date", "2001-02-30"), nullptr},
         {"impossible time", oneColumn("dateTime", "2001-02-03T24:61:00"), nullptr},
+        {"timestamp beyond the years a timestamp spans", oneColumn("dateTime", "1111111111-01-01T00:00:00"), "1111111111"},
+        {"timestamp beyond them, with a zone", oneColumn("dateTime", "-292275056-01-01T00:00:00+01:00"), "292275056"},
         {"bad boolean", oneColumn("boolean", "maybe"), nullptr},
         {"bad decimal", oneColumn("number", "1.2.3"), nullptr},
         {"data before schema", Head + "<rs:data><z:row V='1'/></rs:data></xml>", nullptr},
@@ -97,6 +99,28 @@ TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
         if (c.mentions) {
             EXPECT_TRUE(error.contains(QString::fromUtf8(c.mentions))) << c.what << ": " << qPrintable(error);
         }
+    }
+}
+
+TEST(RecordSetReader, WhatReadsWritesAFileThatReadsAgain)
+{
+    const QByteArray cases[] = {
+        oneColumn("date", "1111111111-01-01"),
+        oneColumn("dateTime", "-9999-01-01T00:00:00"),
+        oneColumn("dateTime", "275000-12-31T23:59:59.999"),
+        oneColumn("string", "&#0;\x01\r\n\t"),
+    };
+    for (const QByteArray &bytes : cases) {
+        QList<RecordSetField> fields;
+        QList<QList<QVariant>> rows;
+        QString error;
+        ASSERT_TRUE(RecordSetXml::read(bytes, fields, rows, &error)) << bytes.constData() << ": " << qPrintable(error);
+        QList<RecordSetField> againFields;
+        QList<QList<QVariant>> againRows;
+        EXPECT_TRUE(RecordSetXml::read(RecordSetXml::toBytes(fields, rows), againFields, againRows, &error))
+            << bytes.constData() << ": " << qPrintable(error);
+        EXPECT_EQ(againFields, fields) << bytes.constData();
+        EXPECT_EQ(againRows, rows) << bytes.constData();
     }
 }
 
