@@ -2,7 +2,6 @@
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
 
-#include <QBitArray>
 #include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -242,7 +241,9 @@ private:
     bool end(Role role, QString &error);
     bool buildFields(QString &error);
     bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                 QBitArray &given, QString &error);
+                 QString &error);
+    bool appendRow(QList<QVariant> row, QString &error);
+    bool columnDefined(QString &error);
     void addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes);
 
     QList<RecordSetField> &m_fields;
@@ -263,6 +264,8 @@ private:
 
     QHash<QString, int> m_columnByXmlName;
     QList<bool> m_base64;
+    // The columns the row just read gives, NULLs included (reused from row to row).
+    QList<int> m_given;
 
     // The row of an rs:update: the original, then its changes.
     QList<QVariant> m_updateRow;
@@ -321,11 +324,44 @@ bool Loader::buildFields(QString &error)
     return true;
 }
 
-bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                     QBitArray &given, QString &error)
+// A row ends after its last value; the NULLs after it are not held (see RecordSetXml.h).
+void setValue(QList<QVariant> &values, int column, QVariant value)
 {
-    values = QList<QVariant>(m_fields.size());
-    given = QBitArray(static_cast<qsizetype>(m_fields.size()));
+    if (column >= values.size()) {
+        if (value.isNull())
+            return;
+        values.resize(column + 1);
+    }
+    values[column] = std::move(value);
+}
+
+bool Loader::columnDefined(QString &error)
+{
+    if (m_order.size() < MaxColumns)
+        return true;
+    error = QStringLiteral("记录集的字段超过 %1 个").arg(MaxColumns);
+    return false;
+}
+
+bool Loader::appendRow(QList<QVariant> row, QString &error)
+{
+    // Whoever takes the rows holds a value for every column of every row.
+    if ((m_rows.size() + 1) * m_fields.size() > MaxValues) {
+        error = QStringLiteral("记录集的值超过 %1 个（%2 个字段，%3 行以上）")
+                    .arg(MaxValues)
+                    .arg(m_fields.size())
+                    .arg(m_rows.size());
+        return false;
+    }
+    m_rows.append(std::move(row));
+    return true;
+}
+
+bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
+                     QString &error)
+{
+    values.clear();
+    m_given.clear();
     for (const auto &a : attributes) {
         if (!a.name.contains(u':')) {
             const auto found = m_columnByXmlName.constFind(a.name);
@@ -353,8 +389,8 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                             .arg(field.name, shortened(a.value), fieldTypeName(field.type));
                 return false;
             }
-            values[column] = value;
-            given.setBit(column);
+            setValue(values, column, std::move(value));
+            m_given.append(column);
             continue;
         }
         QString local;
@@ -364,8 +400,8 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
             for (const QString &name : names) {
                 const auto found = m_columnByXmlName.constFind(name);
                 if (found != m_columnByXmlName.constEnd()) {
-                    values[*found] = QVariant();
-                    given.setBit(*found);
+                    setValue(values, *found, QVariant());
+                    m_given.append(*found);
                 }
             }
         }
@@ -410,6 +446,8 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
         }
     } else if (parent == Role::ElementType) {
         if (is(Ns::Schema, u"AttributeType")) {
+            if (!columnDefined(error))
+                return false;
             role = Role::AttributeType;
             m_order.append(static_cast<int>(m_inlineColumns.size()));
             m_inlineColumns.append(ColumnDescription());
@@ -418,6 +456,8 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
         } else if (is(Ns::Schema, u"attribute")) {
             for (const auto &a : reader.attributes()) {
                 if (a.name == u"type") {
+                    if (!columnDefined(error))
+                        return false;
                     m_order.append(-static_cast<int>(m_references.size()) - 1);
                     m_references.append(a.value);
                 }
@@ -453,23 +493,17 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
     if (role != Role::Row || parent == Role::Delete)
         return true;
     QList<QVariant> values;
-    QBitArray given;
-    if (!readRow(reader.attributes(), values, given, error))
+    if (!readRow(reader.attributes(), values, error))
         return false;
-    if (parent == Role::Data || parent == Role::Insert) {
-        m_rows.append(std::move(values));
-    } else if (parent == Role::Original) {
+    if (parent == Role::Data || parent == Role::Insert)
+        return appendRow(std::move(values), error);
+    if (parent == Role::Original) {
         m_updateRow = std::move(values);
         m_updateHasRow = true;
     } else { // the changed values of an rs:update
-        if (!m_updateHasRow) {
-            m_updateRow = QList<QVariant>(m_fields.size());
-            m_updateHasRow = true;
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            if (given.testBit(i))
-                m_updateRow[i] = values.at(i);
-        }
+        m_updateHasRow = true;
+        for (const int column : std::as_const(m_given))
+            setValue(m_updateRow, column, values.value(column));
     }
     return true;
 }
@@ -494,12 +528,15 @@ bool Loader::end(Role role, QString &error)
         if (!buildFields(error))
             return false;
         break;
-    case Role::Update:
-        if (m_updateHasRow)
-            m_rows.append(std::move(m_updateRow));
+    case Role::Update: {
+        const bool hasRow = m_updateHasRow;
+        QList<QVariant> row = std::move(m_updateRow);
         m_updateRow.clear();
         m_updateHasRow = false;
+        if (hasRow && !appendRow(std::move(row), error))
+            return false;
         break;
+    }
     default:
         break;
     }
