@@ -4,8 +4,9 @@
 
 #include <QHash>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace RecordSetXml {
 namespace {
@@ -15,7 +16,7 @@ constexpr qint64 MaxFileSize = qint64(512) << 20;
 
 enum class Ns { None, Schema, DataType, Rowset, Row, Other };
 
-Ns namespaceOfUri(const QString &uri)
+Ns namespaceOfUri(QStringView uri)
 {
     if (uri.compare(u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882", Qt::CaseInsensitive) == 0)
         return Ns::Schema;
@@ -40,9 +41,9 @@ public:
             if (a.name == u"xmlns")
                 scope.insert(QString(), namespaceOfUri(a.value));
             else if (a.name.startsWith(u"xmlns:"))
-                scope.insert(a.name.mid(6), namespaceOfUri(a.value));
+                scope.insert(a.name.sliced(6).toString(), namespaceOfUri(a.value));
         }
-        m_scopes.append(scope);
+        m_scopes.append(std::move(scope));
     }
     void pop()
     {
@@ -51,16 +52,23 @@ public:
     }
     // The namespace and the local name of a qualified name; an attribute without prefix has
     // no namespace, an element without prefix the default one.
-    Ns resolve(const QString &qualified, bool element, QString &local) const
+    Ns resolve(QStringView qualified, bool element, QStringView &local) const
     {
         const qsizetype colon = qualified.indexOf(u':');
-        const QString prefix = colon < 0 ? QString() : qualified.left(colon);
-        local = colon < 0 ? qualified : qualified.mid(colon + 1);
+        const QStringView prefix = colon < 0 ? QStringView() : qualified.first(colon);
+        local = colon < 0 ? qualified : qualified.sliced(colon + 1);
         if (colon < 0 && !element)
             return Ns::None;
+        // Most elements declare nothing: the prefix becomes a string only for a scope that does.
+        std::optional<QString> key;
         for (qsizetype i = m_scopes.size() - 1; i >= 0; --i) {
-            const auto found = m_scopes.at(i).constFind(prefix);
-            if (found != m_scopes.at(i).constEnd())
+            const QHash<QString, Ns> &scope = m_scopes.at(i);
+            if (scope.isEmpty())
+                continue;
+            if (!key)
+                key = prefix.toString();
+            const auto found = scope.constFind(*key);
+            if (found != scope.constEnd())
                 return *found;
         }
         if (prefix == u"s")
@@ -177,9 +185,9 @@ bool fieldFromDescription(const ColumnDescription &column, RecordSetField &field
     return true;
 }
 
-QString shortened(const QString &text)
+QString shortened(QStringView text)
 {
-    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    return text.size() > 40 ? text.first(40).toString() + QStringLiteral("…") : text.toString();
 }
 
 // ADO's other persistence format (ADTG) is binary: it starts with neither markup nor a
@@ -262,7 +270,14 @@ private:
     ColumnDescription *m_currentSpec = nullptr;
     ColumnDescription m_topLevelSpec;
 
-    QHash<QString, int> m_columnByXmlName;
+    // Column by XML name; the keys are views of m_xmlNames, which stay unchanged once built.
+    QList<QString> m_xmlNames;
+    QHash<QStringView, int> m_columnByXmlName;
+    int columnNamed(QStringView name) const
+    {
+        const auto found = m_columnByXmlName.constFind(name);
+        return found == m_columnByXmlName.constEnd() ? -1 : *found;
+    }
     QList<bool> m_base64;
     // The columns the row just read gives, NULLs included (reused from row to row).
     QList<int> m_given;
@@ -275,15 +290,15 @@ private:
 void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
-        QString local;
+        QStringView local;
         const Ns ns = m_namespaces.resolve(a.name, false, local);
         if (ns == Ns::None && local == u"name") {
-            column.xmlName = a.value;
+            column.xmlName = a.value.toString();
             continue;
         }
         const char *prefix = ns == Ns::DataType ? "dt:" : (ns == Ns::Rowset ? "rs:" : nullptr);
         if (prefix)
-            column.properties.insert(QLatin1String(prefix) + local.toLower(), a.value);
+            column.properties.insert(QLatin1String(prefix) + local.toString().toLower(), a.value.toString());
     }
 }
 
@@ -309,7 +324,7 @@ bool Loader::buildFields(QString &error)
             error = QStringLiteral("架构中有一个字段没有名称");
             return false;
         }
-        if (m_columnByXmlName.contains(column->xmlName)) {
+        if (m_columnByXmlName.contains(QStringView(column->xmlName))) {
             error = QStringLiteral("架构中字段名 %1 出现了两次").arg(column->xmlName);
             return false;
         }
@@ -317,7 +332,8 @@ bool Loader::buildFields(QString &error)
         bool base64 = false;
         if (!fieldFromDescription(*column, field, base64, error))
             return false;
-        m_columnByXmlName.insert(column->xmlName, static_cast<int>(m_fields.size()));
+        m_xmlNames.append(column->xmlName);
+        m_columnByXmlName.insert(QStringView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
     }
@@ -362,12 +378,23 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
 {
     values.clear();
     m_given.clear();
+    // Rows give their values in the order of the columns, NULLs left out: the column after
+    // the last one found is tried before the look-up.
+    int expected = 0;
     for (const auto &a : attributes) {
         if (!a.name.contains(u':')) {
-            const auto found = m_columnByXmlName.constFind(a.name);
-            if (found == m_columnByXmlName.constEnd())
+            int column = -1;
+            for (int ahead = expected; ahead < expected + 2 && ahead < m_xmlNames.size(); ++ahead) {
+                if (a.name == m_xmlNames.at(ahead)) {
+                    column = ahead;
+                    break;
+                }
+            }
+            if (column < 0)
+                column = columnNamed(a.name);
+            if (column < 0)
                 continue; // not a column of the schema: ignored, as ADO does
-            const int column = *found;
+            expected = column + 1;
             const RecordSetField &field = m_fields.at(column);
             QVariant value;
             bool ok = true;
@@ -393,16 +420,19 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
             m_given.append(column);
             continue;
         }
-        QString local;
+        QStringView local;
         if (m_namespaces.resolve(a.name, false, local) == Ns::Rowset && local == u"forcenull") {
-            static const QRegularExpression blanks(QStringLiteral("\\s+"));
-            const QStringList names = a.value.split(blanks, Qt::SkipEmptyParts);
-            for (const QString &name : names) {
-                const auto found = m_columnByXmlName.constFind(name);
-                if (found != m_columnByXmlName.constEnd()) {
-                    setValue(values, *found, QVariant());
-                    m_given.append(*found);
+            // The names are separated by any white space.
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= a.value.size(); ++i) {
+                if (i < a.value.size() && !a.value.at(i).isSpace())
+                    continue;
+                const int column = i > start ? columnNamed(a.value.sliced(start, i - start)) : -1;
+                if (column >= 0) {
+                    setValue(values, column, QVariant());
+                    m_given.append(column);
                 }
+                start = i + 1;
             }
         }
     }
@@ -411,7 +441,7 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
 
 bool Loader::start(const TolerantXmlReader &reader, QString &error)
 {
-    QString local;
+    QStringView local;
     const Ns ns = m_namespaces.resolve(reader.name(), true, local);
     const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
     const auto is = [&](Ns wanted, const char16_t *name) {
@@ -459,7 +489,7 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
                     if (!columnDefined(error))
                         return false;
                     m_order.append(-static_cast<int>(m_references.size()) - 1);
-                    m_references.append(a.value);
+                    m_references.append(a.value.toString());
                 }
             }
         }
