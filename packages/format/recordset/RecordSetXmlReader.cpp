@@ -281,6 +281,7 @@ private:
     QList<bool> m_base64;
     // The columns the row just read gives, NULLs included (reused from row to row).
     QList<int> m_given;
+    QList<QVariant> m_scratch;
 
     // The row of an rs:update: the original, then its changes.
     QList<QVariant> m_updateRow;
@@ -376,8 +377,11 @@ bool Loader::appendRow(QList<QVariant> row, QString &error)
 bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
                      QString &error)
 {
-    values.clear();
+    // Values gather in a full row kept from row to row; the row read takes them up to the
+    // last one that is not NULL, in one allocation.
+    m_scratch.resize(m_fields.size());
     m_given.clear();
+    qsizetype end = 0;
     // Rows give their values in the order of the columns, NULLs left out: the column after
     // the last one found is tried before the look-up.
     int expected = 0;
@@ -416,7 +420,9 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                             .arg(field.name, shortened(a.value), fieldTypeName(field.type));
                 return false;
             }
-            setValue(values, column, std::move(value));
+            if (!value.isNull())
+                end = qMax(end, qsizetype(column) + 1);
+            m_scratch[column] = std::move(value);
             m_given.append(column);
             continue;
         }
@@ -429,13 +435,20 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                     continue;
                 const int column = i > start ? columnNamed(a.value.sliced(start, i - start)) : -1;
                 if (column >= 0) {
-                    setValue(values, column, QVariant());
+                    m_scratch[column] = QVariant();
                     m_given.append(column);
                 }
                 start = i + 1;
             }
         }
     }
+    values = QList<QVariant>();
+    values.reserve(end);
+    for (qsizetype i = 0; i < end; ++i)
+        values.append(std::move(m_scratch[i]));
+    // Moved values left their slots empty; those after the last one are emptied here.
+    for (const int column : std::as_const(m_given))
+        m_scratch[column] = QVariant();
     return true;
 }
 
