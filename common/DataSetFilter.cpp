@@ -9,8 +9,9 @@ struct DataSetFilter::Node
     enum class Kind { And, Or, Compare };
     enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Like };
     Kind kind = Kind::Compare;
-    std::shared_ptr<const Node> left;
-    std::shared_ptr<const Node> right;
+    // The terms of an AND or OR, in order: a chain of a thousand terms is one node, so that
+    // only parentheses nest (and they are limited).
+    std::vector<std::shared_ptr<const Node>> terms;
     QString field;
     Op op = Op::Eq;
     QVariant literal; // null QVariant for NULL
@@ -121,6 +122,8 @@ public:
 
     // The field of each comparison, in the order of their slots.
     QList<QString> takeFields() { return std::move(m_fields); }
+    // Why parseAll gave nothing, when there is more to say than "not a filter".
+    QString error() const { return m_error; }
 
     NodePtr parseAll()
     {
@@ -139,46 +142,48 @@ private:
             && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
-    NodePtr join(Node::Kind kind, NodePtr left, NodePtr right)
+    // Terms joined by one keyword: the single term itself, or one node holding them all.
+    template <typename ParseTerm>
+    NodePtr parseChain(Node::Kind kind, const char *keyword, ParseTerm parseTerm)
     {
+        NodePtr first = parseTerm();
+        if (!first || !isKeyword(keyword))
+            return first;
         auto node = std::make_shared<Node>();
         node->kind = kind;
-        node->left = std::move(left);
-        node->right = std::move(right);
+        node->terms.push_back(std::move(first));
+        while (isKeyword(keyword)) {
+            take();
+            NodePtr next = parseTerm();
+            if (!next)
+                return nullptr;
+            node->terms.push_back(std::move(next));
+        }
         return node;
     }
 
     NodePtr parseOr()
     {
-        NodePtr left = parseAnd();
-        while (left && isKeyword("OR")) {
-            take();
-            NodePtr right = parseAnd();
-            if (!right)
-                return nullptr;
-            left = join(Node::Kind::Or, left, right);
-        }
-        return left;
+        return parseChain(Node::Kind::Or, "OR", [this] { return parseAnd(); });
     }
 
     NodePtr parseAnd()
     {
-        NodePtr left = parsePrimary();
-        while (left && isKeyword("AND")) {
-            take();
-            NodePtr right = parsePrimary();
-            if (!right)
-                return nullptr;
-            left = join(Node::Kind::And, left, right);
-        }
-        return left;
+        return parseChain(Node::Kind::And, "AND", [this] { return parsePrimary(); });
     }
 
     NodePtr parsePrimary()
     {
         if (peek().type == Token::Type::Open) {
+            // Each level of parentheses is a level of recursion here and in the evaluation.
+            if (m_depth >= DataSetFilter::MaxParenthesesDepth) {
+                m_error = QStringLiteral("括号嵌套超过 %1 层").arg(DataSetFilter::MaxParenthesesDepth);
+                return nullptr;
+            }
             take();
+            ++m_depth;
             NodePtr inner = parseOr();
+            --m_depth;
             if (!inner || peek().type != Token::Type::Close)
                 return nullptr;
             take();
@@ -240,7 +245,9 @@ private:
 
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     QList<QString> m_fields;
+    QString m_error;
 };
 
 int compareValues(const QVariant &field, const QVariant &literal)
@@ -300,9 +307,17 @@ bool evaluate(const Node &node, const Test &test)
 {
     switch (node.kind) {
     case Node::Kind::And:
-        return evaluate(*node.left, test) && evaluate(*node.right, test);
+        for (const NodePtr &term : node.terms) {
+            if (!evaluate(*term, test))
+                return false;
+        }
+        return true;
     case Node::Kind::Or:
-        return evaluate(*node.left, test) || evaluate(*node.right, test);
+        for (const NodePtr &term : node.terms) {
+            if (evaluate(*term, test))
+                return true;
+        }
+        return false;
     case Node::Kind::Compare:
         break;
     }
@@ -311,10 +326,12 @@ bool evaluate(const Node &node, const Test &test)
 
 } // namespace
 
-std::optional<DataSetFilter> DataSetFilter::parse(const QString &text, Options options)
+std::optional<DataSetFilter> DataSetFilter::parse(const QString &text, Options options, QString *error)
 {
     DataSetFilter filter;
     filter.m_options = options;
+    if (error)
+        error->clear();
     if (text.trimmed().isEmpty())
         return filter;
     std::optional<QList<Token>> tokens = tokenize(text);
@@ -322,8 +339,11 @@ std::optional<DataSetFilter> DataSetFilter::parse(const QString &text, Options o
         return std::nullopt;
     Parser parser(std::move(*tokens));
     filter.m_root = parser.parseAll();
-    if (!filter.m_root)
+    if (!filter.m_root) {
+        if (error)
+            *error = parser.error();
         return std::nullopt;
+    }
     filter.m_fields = parser.takeFields();
     return filter;
 }

@@ -40,8 +40,13 @@ public:
 
     using Options = DataSetFilterOptions;
 
-    // Nothing when the text is not a valid filter. An empty text matches every row.
-    static std::optional<DataSetFilter> parse(const QString &text, Options options = {});
+    // Parentheses nest at most this deep; a deeper text is refused with a message.
+    static constexpr int MaxParenthesesDepth = 100;
+
+    // Nothing when the text is not a valid filter; then *error, when given, says why if there
+    // is more to say than that (else it is empty). An empty text matches every row.
+    static std::optional<DataSetFilter> parse(const QString &text, Options options = {},
+                                              QString *error = nullptr);
 
     // True for the filter of an empty text, which lets every row through.
     bool isEmpty() const { return !m_root; }

@@ -109,9 +109,9 @@ bool RowView::removeCurrent()
     return true;
 }
 
-bool RowView::setFilter(const QString &text)
+bool RowView::setFilter(const QString &text, QString *error)
 {
-    std::optional<DataSetFilter> parsed = DataSetFilter::parse(text, m_filterOptions);
+    std::optional<DataSetFilter> parsed = DataSetFilter::parse(text, m_filterOptions, error);
     if (!parsed)
         return false;
     m_filterText = text;

@@ -57,9 +57,10 @@ public:
     bool removeCurrent();
 
     // The filter (DataSetFilter.h). setFilter answers false and keeps the text in force when the
-    // new text is not a valid filter. The text decides only while the filter is on; an empty
-    // text lets every row through.
-    bool setFilter(const QString &text);
+    // new text is not a valid filter (*error, when given, then says why if the parser knows
+    // more than that). The text decides only while the filter is on; an empty text lets every
+    // row through.
+    bool setFilter(const QString &text, QString *error = nullptr);
     QString filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }

@@ -144,8 +144,13 @@ bool RecordSet::removeCurrent()
 bool RecordSet::setFilter(const QString &filter)
 {
     // Blanks alone are no filter, and the text kept says so.
-    if (!m_rows.setFilter(filter.trimmed().isEmpty() ? QString() : filter))
-        return fail(QStringLiteral("过滤条件无效：%1").arg(filter));
+    QString reason;
+    if (!m_rows.setFilter(filter.trimmed().isEmpty() ? QString() : filter, &reason)) {
+        // A hostile text can be long: the message quotes its start.
+        const QString shown = filter.size() > 200 ? filter.left(200) + QStringLiteral("…") : filter;
+        return fail(reason.isEmpty() ? QStringLiteral("过滤条件无效：%1").arg(shown)
+                                     : QStringLiteral("过滤条件无效（%1）：%2").arg(reason, shown));
+    }
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 #include <QUuid>
 
@@ -14,11 +13,82 @@
 namespace RecordSetValueText {
 namespace {
 
+// Files are read at the speed of their values: the common shapes are taken apart by hand,
+// without a regular expression each.
+
+// A cursor over a value's text that takes characters and runs of ASCII digits.
+class Scanner
+{
+public:
+    explicit Scanner(QStringView text) : m_text(text) {}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : m_text.at(m_pos); }
+    bool take(char16_t c)
+    {
+        if (atEnd() || m_text.at(m_pos) != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    // Exactly `count` digits, or at least `count` when `orMore`; false when they make more
+    // than an int holds.
+    bool digits(int count, int &value, bool orMore = false)
+    {
+        const QStringView run = digitRun(orMore ? -1 : count);
+        if (run.size() < count)
+            return false;
+        qint64 number = 0;
+        for (const QChar c : run) {
+            number = number * 10 + (c.unicode() - u'0');
+            if (number > std::numeric_limits<int>::max())
+                return false;
+        }
+        value = static_cast<int>(number);
+        return true;
+    }
+    // The digits at the cursor, at most `limit` of them when it is not negative.
+    QStringView digitRun(qsizetype limit = -1)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && isDigit(m_text.at(m_pos)) && (limit < 0 || m_pos - start < limit))
+            ++m_pos;
+        return m_text.sliced(start, m_pos - start);
+    }
+    static bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// A decimal integer of up to 18 digits with an optional sign, read by hand; anything else
+// goes to Qt's conversion, which decides as before.
+bool toLongLong(QStringView text, qlonglong &value)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.at(0) == u'-';
+    if (!text.isEmpty() && (text.at(0) == u'-' || text.at(0) == u'+'))
+        i = 1;
+    if (text.size() > i && text.size() - i <= 18) {
+        qlonglong n = 0;
+        qsizetype j = i;
+        for (; j < text.size() && Scanner::isDigit(text.at(j)); ++j)
+            n = n * 10 + (text.at(j).unicode() - u'0');
+        if (j == text.size()) {
+            value = negative ? -n : n;
+            return true;
+        }
+    }
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok;
+}
+
 bool parseSigned(QStringView text, qlonglong minimum, qlonglong maximum, QVariant &out,
                  bool wide)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
+    qlonglong value = 0;
+    const bool ok = toLongLong(text.trimmed(), value);
     if (!ok || value < minimum || value > maximum)
         return false;
     out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
@@ -68,48 +138,73 @@ int millisecondsOf(QStringView digits)
     return ms;
 }
 
-bool parseTime(const QRegularExpressionMatch &m, int first, QTime &out)
+// "HH:mm", "HH:mm:ss" or "HH:mm:ss.f…" at the scanner.
+bool scanTime(Scanner &scan, QTime &out)
 {
-    if (!m.hasCaptured(first)) {
-        out = QTime(0, 0);
-        return true;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    if (!scan.digits(2, hour) || !scan.take(u':') || !scan.digits(2, minute))
+        return false;
+    if (scan.take(u':')) {
+        if (!scan.digits(2, second))
+            return false;
+        if (scan.take(u'.')) {
+            const QStringView fraction = scan.digitRun();
+            if (fraction.isEmpty())
+                return false;
+            ms = millisecondsOf(fraction);
+        }
     }
-    const int hour = m.capturedView(first).toInt();
-    const int minute = m.capturedView(first + 1).toInt();
-    const int second = m.hasCaptured(first + 2) ? m.capturedView(first + 2).toInt() : 0;
-    const int ms = m.hasCaptured(first + 3) ? millisecondsOf(m.capturedView(first + 3)) : 0;
     out = QTime(hour, minute, second, ms);
     return out.isValid();
 }
 
+// "yyyy-MM-dd" (a year of four or more digits, perhaps negative), then perhaps "T" or a
+// blank and a time, then perhaps a zone: "Z", "+hh:mm" or "+hhmm".
 bool parseDateTime(QStringView text, FieldKind kind, QVariant &out)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(-?\\d{4,})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?)?"
-        "(Z|[+-]\\d{2}:?\\d{2})?$"));
-    const QRegularExpressionMatch m = pattern.match(text.trimmed());
-    if (!m.hasMatch())
+    Scanner scan(text.trimmed());
+    const bool negativeYear = scan.take(u'-');
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!scan.digits(4, year, true) || !scan.take(u'-') || !scan.digits(2, month) || !scan.take(u'-')
+        || !scan.digits(2, day))
         return false;
-    const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(),
-                     m.capturedView(3).toInt());
-    QTime time;
-    if (!date.isValid() || !parseTime(m, 4, time))
+    const QDate date(negativeYear ? -year : year, month, day);
+    QTime time(0, 0);
+    if ((scan.take(u'T') || scan.take(u' ')) && !scanTime(scan, time))
+        return false;
+    int zoneSeconds = 0;
+    bool zoned = false;
+    if (scan.take(u'Z')) {
+        zoned = true;
+    } else if (scan.peek() == u'+' || scan.peek() == u'-') {
+        const bool west = scan.take(u'-');
+        scan.take(u'+');
+        int hours = 0;
+        int minutes = 0;
+        if (!scan.digits(2, hours))
+            return false;
+        scan.take(u':');
+        if (!scan.digits(2, minutes))
+            return false;
+        zoneSeconds = (hours * 60 + minutes) * 60;
+        if (zoneSeconds > 14 * 3600)
+            return false;
+        zoneSeconds = west ? -zoneSeconds : zoneSeconds;
+        zoned = true;
+    }
+    if (!scan.atEnd() || !date.isValid())
         return false;
     if (kind == FieldKind::DateOnly) {
         out = QVariant(date);
         return true;
     }
-    const QStringView zone = m.hasCaptured(8) ? m.capturedView(8) : QStringView();
-    QDateTime stamp;
-    if (zone.isEmpty() || zone == u"Z") {
-        stamp = QDateTime(date, time, Qt::UTC);
-    } else {
-        const QString digits = zone.mid(1).toString().remove(u':');
-        const int seconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
-        if (seconds > 14 * 3600)
-            return false;
-        stamp = QDateTime(date, time, Qt::OffsetFromUTC, zone.startsWith(u'-') ? -seconds : seconds);
-    }
+    const QDateTime stamp = zoned && zoneSeconds != 0 ? QDateTime(date, time, Qt::OffsetFromUTC, zoneSeconds)
+                                                      : QDateTime(date, time, Qt::UTC);
     // A date can lie far beyond the years a timestamp spans (some 292 million either way);
     // such a timestamp would be held as invalid and written as text no reader accepts.
     if (!stamp.isValid())
@@ -120,13 +215,34 @@ bool parseDateTime(QStringView text, FieldKind kind, QVariant &out)
 
 bool parseTimeOnly(QStringView text, QVariant &out)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^()(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?$"));
-    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    Scanner scan(text.trimmed());
     QTime time;
-    if (!m.hasMatch() || !parseTime(m, 2, time))
+    if (!scanTime(scan, time) || !scan.atEnd())
         return false;
     out = QVariant(time);
+    return true;
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// "{hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh}", each brace optional.
+bool isGuid(QStringView text)
+{
+    if (text.startsWith(u'{'))
+        text = text.sliced(1);
+    if (text.endsWith(u'}'))
+        text = text.first(text.size() - 1);
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text.at(i) != u'-' : !isHexDigit(text.at(i)))
+            return false;
+    }
     return true;
 }
 
@@ -248,10 +364,23 @@ QString nonNull(QString text)
 
 QString normalisedDecimal(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    // [+-] digits [. digits] or [+-] . digits, then perhaps [eE] [+-] digits.
     const QStringView trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
+    Scanner scan(trimmed);
+    if (!scan.take(u'+'))
+        scan.take(u'-');
+    const bool whole = !scan.digitRun().isEmpty();
+    const bool point = scan.take(u'.');
+    const bool fraction = point && !scan.digitRun().isEmpty();
+    if (!whole && !fraction)
+        return QString();
+    if (scan.take(u'e') || scan.take(u'E')) {
+        if (!scan.take(u'+'))
+            scan.take(u'-');
+        if (scan.digitRun().isEmpty())
+            return QString();
+    }
+    if (!scan.atEnd())
         return QString();
     QString result = trimmed.toString();
     if (result.startsWith(u'+'))
@@ -312,9 +441,7 @@ bool parse(QStringView text, FieldType type, QVariant &out)
     case FieldType::LongVarBinary:
         return parseHex(text, out);
     case FieldType::GUID: {
-        static const QRegularExpression pattern(QStringLiteral(
-            "^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"));
-        if (!pattern.match(text.trimmed()).hasMatch())
+        if (!isGuid(text.trimmed()))
             return false;
         out = QVariant(text.trimmed().toString());
         return true;

@@ -29,6 +29,12 @@ class QIODevice;
 // is not of its column's type, and malformed or hostile XML end the load with a message.
 namespace RecordSetXml {
 
+// What a file may hold: a schema of more columns, or more rows than make MaxValues values
+// over all columns, ends the load with a message. A row read ends after its last value that
+// is not NULL (a row of NULLs is an empty list); the values after it are NULL.
+constexpr int MaxColumns = 4096;
+constexpr qint64 MaxValues = qint64(1) << 24;
+
 bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
           QString *error);
 bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,

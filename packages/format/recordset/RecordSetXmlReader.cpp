@@ -2,11 +2,11 @@
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
 
-#include <QBitArray>
 #include <QHash>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace RecordSetXml {
 namespace {
@@ -16,7 +16,7 @@ constexpr qint64 MaxFileSize = qint64(512) << 20;
 
 enum class Ns { None, Schema, DataType, Rowset, Row, Other };
 
-Ns namespaceOfUri(const QString &uri)
+Ns namespaceOfUri(QStringView uri)
 {
     if (uri.compare(u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882", Qt::CaseInsensitive) == 0)
         return Ns::Schema;
@@ -41,9 +41,9 @@ public:
             if (a.name == u"xmlns")
                 scope.insert(QString(), namespaceOfUri(a.value));
             else if (a.name.startsWith(u"xmlns:"))
-                scope.insert(a.name.mid(6), namespaceOfUri(a.value));
+                scope.insert(a.name.sliced(6).toString(), namespaceOfUri(a.value));
         }
-        m_scopes.append(scope);
+        m_scopes.append(std::move(scope));
     }
     void pop()
     {
@@ -52,16 +52,23 @@ public:
     }
     // The namespace and the local name of a qualified name; an attribute without prefix has
     // no namespace, an element without prefix the default one.
-    Ns resolve(const QString &qualified, bool element, QString &local) const
+    Ns resolve(QStringView qualified, bool element, QStringView &local) const
     {
         const qsizetype colon = qualified.indexOf(u':');
-        const QString prefix = colon < 0 ? QString() : qualified.left(colon);
-        local = colon < 0 ? qualified : qualified.mid(colon + 1);
+        const QStringView prefix = colon < 0 ? QStringView() : qualified.first(colon);
+        local = colon < 0 ? qualified : qualified.sliced(colon + 1);
         if (colon < 0 && !element)
             return Ns::None;
+        // Most elements declare nothing: the prefix becomes a string only for a scope that does.
+        std::optional<QString> key;
         for (qsizetype i = m_scopes.size() - 1; i >= 0; --i) {
-            const auto found = m_scopes.at(i).constFind(prefix);
-            if (found != m_scopes.at(i).constEnd())
+            const QHash<QString, Ns> &scope = m_scopes.at(i);
+            if (scope.isEmpty())
+                continue;
+            if (!key)
+                key = prefix.toString();
+            const auto found = scope.constFind(*key);
+            if (found != scope.constEnd())
                 return *found;
         }
         if (prefix == u"s")
@@ -178,9 +185,9 @@ bool fieldFromDescription(const ColumnDescription &column, RecordSetField &field
     return true;
 }
 
-QString shortened(const QString &text)
+QString shortened(QStringView text)
 {
-    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    return text.size() > 40 ? text.first(40).toString() + QStringLiteral("…") : text.toString();
 }
 
 // ADO's other persistence format (ADTG) is binary: it starts with neither markup nor a
@@ -242,7 +249,9 @@ private:
     bool end(Role role, QString &error);
     bool buildFields(QString &error);
     bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                 QBitArray &given, QString &error);
+                 QString &error);
+    bool appendRow(QList<QVariant> row, QString &error);
+    bool columnDefined(QString &error);
     void addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes);
 
     QList<RecordSetField> &m_fields;
@@ -261,8 +270,18 @@ private:
     ColumnDescription *m_currentSpec = nullptr;
     ColumnDescription m_topLevelSpec;
 
-    QHash<QString, int> m_columnByXmlName;
+    // Column by XML name; the keys are views of m_xmlNames, which stay unchanged once built.
+    QList<QString> m_xmlNames;
+    QHash<QStringView, int> m_columnByXmlName;
+    int columnNamed(QStringView name) const
+    {
+        const auto found = m_columnByXmlName.constFind(name);
+        return found == m_columnByXmlName.constEnd() ? -1 : *found;
+    }
     QList<bool> m_base64;
+    // The columns the row just read gives, NULLs included (reused from row to row).
+    QList<int> m_given;
+    QList<QVariant> m_scratch;
 
     // The row of an rs:update: the original, then its changes.
     QList<QVariant> m_updateRow;
@@ -272,15 +291,15 @@ private:
 void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
-        QString local;
+        QStringView local;
         const Ns ns = m_namespaces.resolve(a.name, false, local);
         if (ns == Ns::None && local == u"name") {
-            column.xmlName = a.value;
+            column.xmlName = a.value.toString();
             continue;
         }
         const char *prefix = ns == Ns::DataType ? "dt:" : (ns == Ns::Rowset ? "rs:" : nullptr);
         if (prefix)
-            column.properties.insert(QLatin1String(prefix) + local.toLower(), a.value);
+            column.properties.insert(QLatin1String(prefix) + local.toString().toLower(), a.value.toString());
     }
 }
 
@@ -306,7 +325,7 @@ bool Loader::buildFields(QString &error)
             error = QStringLiteral("架构中有一个字段没有名称");
             return false;
         }
-        if (m_columnByXmlName.contains(column->xmlName)) {
+        if (m_columnByXmlName.contains(QStringView(column->xmlName))) {
             error = QStringLiteral("架构中字段名 %1 出现了两次").arg(column->xmlName);
             return false;
         }
@@ -314,24 +333,72 @@ bool Loader::buildFields(QString &error)
         bool base64 = false;
         if (!fieldFromDescription(*column, field, base64, error))
             return false;
-        m_columnByXmlName.insert(column->xmlName, static_cast<int>(m_fields.size()));
+        m_xmlNames.append(column->xmlName);
+        m_columnByXmlName.insert(QStringView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
     }
     return true;
 }
 
-bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                     QBitArray &given, QString &error)
+// A row ends after its last value; the NULLs after it are not held (see RecordSetXml.h).
+void setValue(QList<QVariant> &values, int column, QVariant value)
 {
-    values = QList<QVariant>(m_fields.size());
-    given = QBitArray(static_cast<qsizetype>(m_fields.size()));
+    if (column >= values.size()) {
+        if (value.isNull())
+            return;
+        values.resize(column + 1);
+    }
+    values[column] = std::move(value);
+}
+
+bool Loader::columnDefined(QString &error)
+{
+    if (m_order.size() < MaxColumns)
+        return true;
+    error = QStringLiteral("记录集的字段超过 %1 个").arg(MaxColumns);
+    return false;
+}
+
+bool Loader::appendRow(QList<QVariant> row, QString &error)
+{
+    // Whoever takes the rows holds a value for every column of every row.
+    if ((m_rows.size() + 1) * m_fields.size() > MaxValues) {
+        error = QStringLiteral("记录集的值超过 %1 个（%2 个字段，%3 行以上）")
+                    .arg(MaxValues)
+                    .arg(m_fields.size())
+                    .arg(m_rows.size());
+        return false;
+    }
+    m_rows.append(std::move(row));
+    return true;
+}
+
+bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
+                     QString &error)
+{
+    // Values gather in a full row kept from row to row; the row read takes them up to the
+    // last one that is not NULL, in one allocation.
+    m_scratch.resize(m_fields.size());
+    m_given.clear();
+    qsizetype end = 0;
+    // Rows give their values in the order of the columns, NULLs left out: the column after
+    // the last one found is tried before the look-up.
+    int expected = 0;
     for (const auto &a : attributes) {
         if (!a.name.contains(u':')) {
-            const auto found = m_columnByXmlName.constFind(a.name);
-            if (found == m_columnByXmlName.constEnd())
+            int column = -1;
+            for (int ahead = expected; ahead < expected + 2 && ahead < m_xmlNames.size(); ++ahead) {
+                if (a.name == m_xmlNames.at(ahead)) {
+                    column = ahead;
+                    break;
+                }
+            }
+            if (column < 0)
+                column = columnNamed(a.name);
+            if (column < 0)
                 continue; // not a column of the schema: ignored, as ADO does
-            const int column = *found;
+            expected = column + 1;
             const RecordSetField &field = m_fields.at(column);
             QVariant value;
             bool ok = true;
@@ -353,29 +420,41 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                             .arg(field.name, shortened(a.value), fieldTypeName(field.type));
                 return false;
             }
-            values[column] = value;
-            given.setBit(column);
+            if (!value.isNull())
+                end = qMax(end, qsizetype(column) + 1);
+            m_scratch[column] = std::move(value);
+            m_given.append(column);
             continue;
         }
-        QString local;
+        QStringView local;
         if (m_namespaces.resolve(a.name, false, local) == Ns::Rowset && local == u"forcenull") {
-            static const QRegularExpression blanks(QStringLiteral("\\s+"));
-            const QStringList names = a.value.split(blanks, Qt::SkipEmptyParts);
-            for (const QString &name : names) {
-                const auto found = m_columnByXmlName.constFind(name);
-                if (found != m_columnByXmlName.constEnd()) {
-                    values[*found] = QVariant();
-                    given.setBit(*found);
+            // The names are separated by any white space.
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= a.value.size(); ++i) {
+                if (i < a.value.size() && !a.value.at(i).isSpace())
+                    continue;
+                const int column = i > start ? columnNamed(a.value.sliced(start, i - start)) : -1;
+                if (column >= 0) {
+                    m_scratch[column] = QVariant();
+                    m_given.append(column);
                 }
+                start = i + 1;
             }
         }
     }
+    values = QList<QVariant>();
+    values.reserve(end);
+    for (qsizetype i = 0; i < end; ++i)
+        values.append(std::move(m_scratch[i]));
+    // Moved values left their slots empty; those after the last one are emptied here.
+    for (const int column : std::as_const(m_given))
+        m_scratch[column] = QVariant();
     return true;
 }
 
 bool Loader::start(const TolerantXmlReader &reader, QString &error)
 {
-    QString local;
+    QStringView local;
     const Ns ns = m_namespaces.resolve(reader.name(), true, local);
     const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
     const auto is = [&](Ns wanted, const char16_t *name) {
@@ -410,6 +489,8 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
         }
     } else if (parent == Role::ElementType) {
         if (is(Ns::Schema, u"AttributeType")) {
+            if (!columnDefined(error))
+                return false;
             role = Role::AttributeType;
             m_order.append(static_cast<int>(m_inlineColumns.size()));
             m_inlineColumns.append(ColumnDescription());
@@ -418,8 +499,10 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
         } else if (is(Ns::Schema, u"attribute")) {
             for (const auto &a : reader.attributes()) {
                 if (a.name == u"type") {
+                    if (!columnDefined(error))
+                        return false;
                     m_order.append(-static_cast<int>(m_references.size()) - 1);
-                    m_references.append(a.value);
+                    m_references.append(a.value.toString());
                 }
             }
         }
@@ -453,23 +536,17 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
     if (role != Role::Row || parent == Role::Delete)
         return true;
     QList<QVariant> values;
-    QBitArray given;
-    if (!readRow(reader.attributes(), values, given, error))
+    if (!readRow(reader.attributes(), values, error))
         return false;
-    if (parent == Role::Data || parent == Role::Insert) {
-        m_rows.append(std::move(values));
-    } else if (parent == Role::Original) {
+    if (parent == Role::Data || parent == Role::Insert)
+        return appendRow(std::move(values), error);
+    if (parent == Role::Original) {
         m_updateRow = std::move(values);
         m_updateHasRow = true;
     } else { // the changed values of an rs:update
-        if (!m_updateHasRow) {
-            m_updateRow = QList<QVariant>(m_fields.size());
-            m_updateHasRow = true;
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            if (given.testBit(i))
-                m_updateRow[i] = values.at(i);
-        }
+        m_updateHasRow = true;
+        for (const int column : std::as_const(m_given))
+            setValue(m_updateRow, column, values.value(column));
     }
     return true;
 }
@@ -494,12 +571,15 @@ bool Loader::end(Role role, QString &error)
         if (!buildFields(error))
             return false;
         break;
-    case Role::Update:
-        if (m_updateHasRow)
-            m_rows.append(std::move(m_updateRow));
+    case Role::Update: {
+        const bool hasRow = m_updateHasRow;
+        QList<QVariant> row = std::move(m_updateRow);
         m_updateRow.clear();
         m_updateHasRow = false;
+        if (hasRow && !appendRow(std::move(row), error))
+            return false;
         break;
+    }
     default:
         break;
     }

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <charconv>
+
 namespace RecordSetXml {
 namespace {
 
@@ -23,6 +25,34 @@ public:
     }
 
     void text(QStringView s) { m_buffer.append(s.toUtf8()); }
+    // Text in UTF-8 with the characters ADO escapes as hexadecimal character references
+    // (& < > ' "), every other character as it is; straight into the buffer.
+    void escapedText(QStringView s)
+    {
+        const char16_t *data = s.utf16();
+        const qsizetype size = s.size();
+        qsizetype i = 0;
+        while (i < size) {
+            const char16_t c = data[i];
+            if (c >= 0x80) {
+                qsizetype end = i + 1;
+                while (end < size && data[end] >= 0x80)
+                    ++end;
+                m_buffer.append(s.sliced(i, end - i).toUtf8());
+                i = end;
+                continue;
+            }
+            switch (c) {
+            case u'&': m_buffer.append("&#x26;", 6); break;
+            case u'<': m_buffer.append("&#x3c;", 6); break;
+            case u'>': m_buffer.append("&#x3e;", 6); break;
+            case u'\'': m_buffer.append("&#x27;", 6); break;
+            case u'"': m_buffer.append("&#x22;", 6); break;
+            default: m_buffer.append(static_cast<char>(c));
+            }
+            ++i;
+        }
+    }
     void latin1(const char *s) { m_buffer.append(s); }
     void tabs(int count) { m_buffer.append(QByteArray(count, '\t')); }
     void newline()
@@ -53,6 +83,20 @@ public:
         text(name);
         m_buffer.append("='");
         text(escapedValue);
+        m_buffer.append('\'');
+    }
+    // A value given as it is, escaped on the way; `name` is already UTF-8.
+    void valueAttribute(QByteArrayView name, QStringView value, int continuationTabs)
+    {
+        startValue(name, continuationTabs);
+        escapedText(value);
+        m_buffer.append('\'');
+    }
+    // A value whose text needs no escaping, given in ASCII.
+    void asciiAttribute(QByteArrayView name, QByteArrayView value, int continuationTabs)
+    {
+        startValue(name, continuationTabs);
+        m_buffer.append(value);
         m_buffer.append('\'');
     }
     // Hexadecimal data wraps inside the value, onto lines indented by tabs only.
@@ -91,6 +135,13 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    void startValue(QByteArrayView name, int continuationTabs)
+    {
+        breakIfLong(continuationTabs);
+        m_buffer.append(' ');
+        m_buffer.append(name);
+        m_buffer.append("='", 2);
+    }
     void breakIfLong(int continuationTabs)
     {
         if (lineBytes() > WrapAfterBytes) {
@@ -279,19 +330,44 @@ void writeField(Output &out, const RecordSetField &field, const QString &xmlName
     out.newline();
 }
 
-void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QString> &xmlNames,
+// A whole number as the format spells it, in decimal.
+QByteArrayView integerText(const QVariant &value, char (&buffer)[24])
+{
+    const auto result = value.metaType().id() == QMetaType::ULongLong
+                            ? std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong())
+                            : std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+    return QByteArrayView(buffer, result.ptr - buffer);
+}
+
+void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QByteArray> &xmlNames,
               const QList<QVariant> &row)
 {
     out.tabs(1);
     out.latin1("<z:row");
-    for (int i = 0; i < fields.size(); ++i) {
-        const QVariant &value = i < row.size() ? row.at(i) : QVariant();
+    char number[24];
+    const qsizetype given = qMin(row.size(), fields.size());
+    for (qsizetype i = 0; i < given; ++i) {
+        const QVariant &value = row.at(i);
         if (value.isNull())
             continue; // NULL: the attribute is left out
-        if (kindOf(fields.at(i).type) == FieldKind::Bytes)
-            out.hexAttribute(xmlNames.at(i), value.toByteArray().toHex(), 2);
-        else
-            out.attribute(xmlNames.at(i), escaped(RecordSetValueText::format(value, fields.at(i).type)), 2);
+        const FieldType type = fields.at(i).type;
+        switch (kindOf(type)) {
+        case FieldKind::Bytes:
+            out.hexAttribute(QString::fromUtf8(xmlNames.at(i)), value.toByteArray().toHex(), 2);
+            break;
+        case FieldKind::Integer:
+        case FieldKind::ErrorCode:
+            out.asciiAttribute(xmlNames.at(i), integerText(value, number), 2);
+            break;
+        case FieldKind::Text:
+            if (type != FieldType::GUID && value.metaType().id() == QMetaType::QString) {
+                out.valueAttribute(xmlNames.at(i), *static_cast<const QString *>(value.constData()), 2);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            out.valueAttribute(xmlNames.at(i), RecordSetValueText::format(value, type), 2);
+        }
     }
     out.latin1("/>");
     out.newline();
@@ -331,8 +407,11 @@ bool write(const QList<RecordSetField> &fields, const QList<QList<QVariant>> &ro
     out.newline();
     out.latin1("<rs:data>");
     out.newline();
+    QList<QByteArray> xmlNamesUtf8;
+    for (const QString &name : xmlNames)
+        xmlNamesUtf8.append(name.toUtf8());
     for (const QList<QVariant> &row : rows) {
-        writeRow(out, fields, xmlNames, row);
+        writeRow(out, fields, xmlNamesUtf8, row);
         if (out.failed())
             break;
     }

@@ -1,6 +1,6 @@
 #include "packages/format/recordset/TolerantXmlReader.h"
 
-#include <QSet>
+#include <QHashFunctions>
 
 namespace {
 
@@ -98,24 +98,42 @@ bool TolerantXmlReader::decodeReference(QString &value)
     return true;
 }
 
-bool TolerantXmlReader::readAttributeValue(QString &value)
+bool TolerantXmlReader::readAttributeValue(QStringView &value)
 {
     if (m_pos >= m_text.size() || (m_text.at(m_pos) != u'\'' && m_text.at(m_pos) != u'"')) {
         fail(QStringLiteral("属性值必须用引号括起来"));
         return false;
     }
-    const QChar quote = m_text.at(m_pos++);
+    const char16_t quote = m_text.at(m_pos++).unicode();
+    const qsizetype start = m_pos;
+    const char16_t *const data = m_text.utf16();
+    const qsizetype size = m_text.size();
+    // Most values hold no reference: they are a view of the text.
+    while (m_pos < size && data[m_pos] != quote && data[m_pos] != u'&')
+        ++m_pos;
+    if (m_pos >= size) {
+        fail(QStringLiteral("属性值没有结束"));
+        return false;
+    }
+    if (data[m_pos] == quote) {
+        value = m_text.sliced(start, m_pos - start);
+        ++m_pos;
+        return true;
+    }
+    QString decoded = m_text.sliced(start, m_pos - start).toString();
     qsizetype runStart = m_pos;
-    while (m_pos < m_text.size()) {
-        const QChar c = m_text.at(m_pos);
+    while (m_pos < size) {
+        const char16_t c = data[m_pos];
         if (c == quote) {
-            value.append(m_text.mid(runStart, m_pos - runStart));
+            decoded.append(m_text.sliced(runStart, m_pos - runStart));
             ++m_pos;
+            m_decoded.append(std::move(decoded));
+            value = m_decoded.constLast();
             return true;
         }
         if (c == u'&') {
-            value.append(m_text.mid(runStart, m_pos - runStart));
-            if (!decodeReference(value))
+            decoded.append(m_text.sliced(runStart, m_pos - runStart));
+            if (!decodeReference(decoded))
                 return false;
             runStart = m_pos;
             continue;
@@ -124,6 +142,34 @@ bool TolerantXmlReader::readAttributeValue(QString &value)
     }
     fail(QStringLiteral("属性值没有结束"));
     return false;
+}
+
+bool TolerantXmlReader::seenBefore(qsizetype attribute)
+{
+    // The table stays at most half full; it grows (and takes the element's names again) when
+    // an element has more attributes than any before it.
+    const size_t needed = static_cast<size_t>(attribute + 1) * 2;
+    if (m_nameSlots.size() < needed) {
+        size_t capacity = 64;
+        while (capacity < needed)
+            capacity *= 2;
+        m_nameSlots.assign(capacity, 0);
+        m_nameStamps.assign(capacity, 0);
+        ++m_elementStamp;
+        for (qsizetype i = 0; i < attribute; ++i)
+            seenBefore(i);
+    }
+    const size_t mask = m_nameSlots.size() - 1;
+    const QStringView name = m_attributes.at(attribute).name;
+    for (size_t slot = qHash(name) & mask;; slot = (slot + 1) & mask) {
+        if (m_nameStamps[slot] != m_elementStamp) {
+            m_nameStamps[slot] = m_elementStamp;
+            m_nameSlots[slot] = static_cast<std::uint32_t>(attribute);
+            return false;
+        }
+        if (m_attributes.at(m_nameSlots[slot]).name == name)
+            return true;
+    }
 }
 
 TolerantXmlReader::Token TolerantXmlReader::readStartElement()
@@ -139,7 +185,8 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         return fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth), start);
     m_name = name.toString();
     m_attributes.clear();
-    QSet<QString> seen;
+    m_decoded.clear();
+    ++m_elementStamp;
     for (;;) {
         const qsizetype before = m_pos;
         skipSpace();
@@ -162,7 +209,7 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         if (m_pos == before)
             return fail(QStringLiteral("元素 <%1> 的属性之间必须有空白").arg(m_name));
         Attribute attribute;
-        attribute.name = readName().toString();
+        attribute.name = readName();
         if (attribute.name.isEmpty())
             return fail(QStringLiteral("元素 <%2> 中有意外的“%1”").arg(c).arg(m_name));
         skipSpace();
@@ -175,11 +222,10 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         if (m_attributes.size() >= MaxAttributes)
             return fail(QStringLiteral("元素 <%1> 的属性超过 %2 个")
                             .arg(m_name).arg(MaxAttributes), start);
-        if (seen.contains(attribute.name))
+        m_attributes.append(attribute);
+        if (seenBefore(m_attributes.size() - 1))
             return fail(QStringLiteral("属性 %1 在 <%2> 中出现了两次")
-                            .arg(attribute.name, m_name), start);
-        seen.insert(attribute.name);
-        m_attributes.append(std::move(attribute));
+                            .arg(attribute.name.toString(), m_name), start);
     }
 }
 
@@ -197,6 +243,7 @@ TolerantXmlReader::Token TolerantXmlReader::readEndElement()
     m_open.removeLast();
     m_name = name;
     m_attributes.clear();
+    m_decoded.clear();
     if (m_open.isEmpty())
         m_rootClosed = true;
     return Token::EndElement;
@@ -210,6 +257,7 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         m_pendingEnd = false;
         m_name = m_open.takeLast();
         m_attributes.clear();
+        m_decoded.clear();
         if (m_open.isEmpty())
             m_rootClosed = true;
         return Token::EndElement;

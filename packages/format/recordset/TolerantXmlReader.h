@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <vector>
+
 // A small pull reader for the XML of record-set files. ADO writes raw control characters,
 // tabs and line breaks into attribute values and reads them back unchanged, so this reader
 // keeps attribute values exactly as written (no white-space normalisation, no end-of-line
@@ -19,10 +22,12 @@ public:
     static constexpr int MaxDepth = 64;
     static constexpr int MaxAttributes = 20000;
 
+    // Views into the text, or for a value holding references into the reader's own copy;
+    // valid until the next call of next().
     struct Attribute
     {
-        QString name; // qualified, as written ("rs:name")
-        QString value;
+        QStringView name; // qualified, as written ("rs:name")
+        QStringView value;
     };
 
     enum class Token { StartElement, EndElement, EndOfDocument, Error };
@@ -46,8 +51,9 @@ private:
     Token fail(const QString &message, qsizetype position);
     bool skipPast(QStringView terminator);
     QStringView readName();
-    bool readAttributeValue(QString &value);
+    bool readAttributeValue(QStringView &value);
     bool decodeReference(QString &value);
+    bool seenBefore(qsizetype attribute);
     void skipSpace();
     Token readStartElement();
     Token readEndElement();
@@ -56,6 +62,13 @@ private:
     qsizetype m_pos = 0;
     QString m_name;
     QList<Attribute> m_attributes;
+    // Values of the current element that held references, decoded; the views point into them.
+    QList<QString> m_decoded;
+    // An open-addressed table of the current element's attribute names (indexes into
+    // m_attributes + 1, stamped with the element's number), reused from element to element.
+    std::vector<std::uint32_t> m_nameSlots;
+    std::vector<std::uint32_t> m_nameStamps;
+    std::uint32_t m_elementStamp = 0;
     QList<QString> m_open;
     bool m_pendingEnd = false;
     bool m_rootClosed = false;

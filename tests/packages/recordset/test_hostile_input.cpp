@@ -34,6 +34,25 @@ QByteArray manyAttributes(int count)
     return oneColumn("int", "1").replace("<z:row V='1'/>", row);
 }
 
+// `columns` text columns, defined inline or by reference to top-level definitions, and `rows`
+// rows without values: a small file that asks for a value slot per column per row.
+QByteArray wideSet(int columns, int rows, bool byReference = false)
+{
+    QByteArray schema = "<s:Schema id='RowsetSchema'>";
+    QByteArray rowType = "<s:ElementType name='row'>";
+    for (int i = 0; i < columns; ++i) {
+        const QByteArray definition = "<s:AttributeType name='c" + QByteArray::number(i) + "'/>";
+        if (byReference) {
+            schema += definition;
+            rowType += "<s:attribute type='c" + QByteArray::number(i) + "'/>";
+        } else {
+            rowType += definition;
+        }
+    }
+    return Head + schema + rowType + "</s:ElementType></s:Schema><rs:data>" + repeated("<z:row/>", rows)
+           + "</rs:data></xml>";
+}
+
 bool loads(const QByteArray &bytes, QString *error = nullptr)
 {
     QList<RecordSetField> fields;
@@ -90,6 +109,11 @@ TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
         {"invalid UTF-8", oneColumn("string", "\xC3\x28"), "UTF-8"},
         {"UTF-16 cut in a character", QByteArray("\xFF\xFE<\0x\0", 6) + QByteArray(1, 'm'), nullptr},
         {"content after the document", valid + "<z:row ID='99'/>", nullptr},
+        {"more columns than a set may have", wideSet(RecordSetXml::MaxColumns + 1, 1), "4096"},
+        {"more columns, by reference", wideSet(RecordSetXml::MaxColumns + 1, 1, true), "4096"},
+        {"more values than a set may hold", wideSet(RecordSetXml::MaxColumns, RecordSetXml::MaxValues / RecordSetXml::MaxColumns + 1), "16777216"},
+        {"20 000 columns by 20 000 empty rows", wideSet(20000, 20000), nullptr},
+        {"5 000 columns by 5 000 empty rows", wideSet(5000, 5000), nullptr},
         {"binary record set (ADTG)", QByteArray("\x01\x02\x00\x00\x08\x00\x00\x00rowset", 14), "ADTG"},
     };
     for (const auto &c : cases) {
@@ -100,6 +124,39 @@ TEST(RecordSetReader, RefusesDamagedAndHostileFilesWithAMessage)
             EXPECT_TRUE(error.contains(QString::fromUtf8(c.mentions))) << c.what << ": " << qPrintable(error);
         }
     }
+}
+
+TEST(RecordSetReader, HoldsRowsOnlyAsFarAsTheirLastValue)
+{
+    // The largest set allowed reads; its empty rows take no value slots.
+    QList<RecordSetField> fields;
+    QList<QList<QVariant>> rows;
+    QString error;
+    ASSERT_TRUE(RecordSetXml::read(wideSet(RecordSetXml::MaxColumns, RecordSetXml::MaxValues / RecordSetXml::MaxColumns),
+                                   fields, rows, &error)) << qPrintable(error);
+    EXPECT_EQ(fields.size(), RecordSetXml::MaxColumns);
+    EXPECT_EQ(rows.size(), RecordSetXml::MaxValues / RecordSetXml::MaxColumns);
+    EXPECT_TRUE(rows.first().isEmpty());
+
+    // Rows end after their last value, NULLs and changes of pending updates included.
+    QByteArray bytes = wideSet(4, 0);
+    bytes.replace("<rs:data>", "<rs:data><z:row c1='x'/><z:row c0='a' c2='' rs:forcenull='c3'/>"
+                               "<rs:update><rs:original><z:row c3='o'/></rs:original><z:row c0='n' rs:forcenull='c3'/></rs:update>"
+                               "<rs:update><z:row c2='u'/></rs:update>");
+    ASSERT_TRUE(RecordSetXml::read(bytes, fields, rows, &error)) << qPrintable(error);
+    const QList<QList<QVariant>> expected = {
+        {QVariant(), QStringLiteral("x")},
+        {QStringLiteral("a"), QVariant(), QStringLiteral("")},
+        {QStringLiteral("n"), QVariant(), QVariant(), QVariant()},
+        {QVariant(), QVariant(), QStringLiteral("u")},
+    };
+    EXPECT_EQ(rows, expected);
+    RecordSet rs;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(rs.loadXml(buffer)) << qPrintable(rs.errorString());
+    EXPECT_TRUE(rs.value(0, 3).isNull());
+    EXPECT_EQ(rs.value(3, 2).toString(), QStringLiteral("u"));
 }
 
 TEST(RecordSetReader, WhatReadsWritesAFileThatReadsAgain)

@@ -182,6 +182,11 @@ TEST(RecordSet, RefusesABadFilterAndKeepsTheOneInForce)
         EXPECT_EQ(rs.filter(), QStringLiteral("ID > 2"));
         EXPECT_EQ(idsSeen(rs), (QList<int>{3, 4}));
     }
+    const QString deep = QString(10000, u'(') + QStringLiteral("ID = 1") + QString(10000, u')');
+    EXPECT_FALSE(rs.setFilter(deep));
+    EXPECT_TRUE(rs.errorString().contains(QString::number(DataSetFilter::MaxParenthesesDepth)))
+        << qPrintable(rs.errorString().left(200));
+    EXPECT_EQ(idsSeen(rs), (QList<int>{3, 4}));
 }
 
 TEST(RecordSet, RowsAddedOrEditedUnderAFilterStayInViewAndOnlyFilteredRowsAreSaved)
