@@ -60,8 +60,8 @@ bool TFeeStartDate::Apply(const QString &orgCode, const QDate &date)
         m_prompter.ShowInfo(QStringLiteral("请选择要设置的单位"));
         return false;
     }
-    const Sql::Params subtree{{QStringLiteral("ORG"), orgCode},
-                              {QStringLiteral("BELOW"), EscapedLike(orgCode) + QStringLiteral(".%")}};
+    const Sql::Params subtree{{QStringLiteral("ORG"), QVariant(orgCode)},
+                              {QStringLiteral("BELOW"), QVariant(EscapedLike(orgCode) + QStringLiteral(".%"))}};
     try {
         SqlTransaction transaction(m_db);
         Sql::Exec(m_db, QStringLiteral("delete from feeconfig where ") + kSubtree, subtree);
