@@ -29,6 +29,9 @@ CliRegistry::CliRegistry()
     addArchiveCommands(m_commands);
     addRecordSetCommands(m_commands);
     addManifestCommands(m_commands);
+    addInfoSetCommands(m_commands);
+    addCodeSetCommands(m_commands);
+    addSysMaintCommands(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -22,6 +22,9 @@ void addDigestCommands(CliCommandList &commands);
 void addArchiveCommands(CliCommandList &commands);
 void addRecordSetCommands(CliCommandList &commands);
 void addManifestCommands(CliCommandList &commands);
+void addInfoSetCommands(CliCommandList &commands);
+void addCodeSetCommands(CliCommandList &commands);
+void addSysMaintCommands(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry
