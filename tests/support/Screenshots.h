@@ -19,12 +19,12 @@ inline QString Folder() { return qEnvironmentVariable("MARROWFIELD_SCREENSHOTS")
             GTEST_SKIP() << "screenshots are taken only with MARROWFIELD_SCREENSHOTS=<folder>";  \
     } while (false)
 
-// Shows the window, lets it lay itself out and saves it as <name>.png.
+// Shows the window at its own size (at least what its layout asks for) and saves it as
+// <name>.png.
 inline void Take(QWidget &window, const QString &name)
 {
-    window.show();
-    window.adjustSize();
     window.resize(window.size().expandedTo(window.sizeHint()));
+    window.show();
     QDir().mkpath(Folder());
     const QString path = QDir(Folder()).filePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
