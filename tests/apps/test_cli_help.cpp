@@ -12,6 +12,10 @@ const QStringList kCommands = {
     QStringLiteral("scramble"),       QStringLiteral("unscramble"),       QStringLiteral("write-settings"),
     QStringLiteral("digest"),         QStringLiteral("archive-pack"),     QStringLiteral("archive-unpack"),
     QStringLiteral("recordset-show"), QStringLiteral("manifest"),
+    QStringLiteral("infoset-list"),   QStringLiteral("infoset-show"),     QStringLiteral("infoset-edit"),
+    QStringLiteral("infoitem-edit"),  QStringLiteral("codeset-list"),     QStringLiteral("codeset-create"),
+    QStringLiteral("code-list"),      QStringLiteral("code-add"),         QStringLiteral("code-edit"),
+    QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
 };
 
 // The names in the "commands:" section of the program's help.
