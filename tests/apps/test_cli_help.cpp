@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QStringList kCommands = {
@@ -77,7 +79,7 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             EXPECT_TRUE(byHelp.out.contains(section)) << section.toStdString() << " in\n"
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
-        const bool logsIn = name == QLatin1String("whoami");
+        const bool logsIn = name == QLatin1String("whoami") || kCommands.indexOf(name) >= kCommands.indexOf(u"infoset-list"_s);
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
