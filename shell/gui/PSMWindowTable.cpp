@@ -15,16 +15,21 @@
 // The buttons of windows not listed here stay hidden.
 void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
 {
-    registry.RegisterWindow(QStringLiteral("TfrmOpenStructure"), [](QWidget *owner, const TPSMRequest &) {
+    // A target someone registered already (a stand-in of a test) keeps its window.
+    const auto add = [&registry](const QString &target, TPSMWindowRegistry::WindowFactory factory) {
+        if (!registry.Has(target))
+            registry.RegisterWindow(target, std::move(factory));
+    };
+    add(QStringLiteral("TfrmOpenStructure"), [](QWidget *owner, const TPSMRequest &) {
         return new TfrmOpenStructure(owner, SharedConnection(), LoginOpenStructure(), LoginCustomStructure());
     });
-    registry.RegisterWindow(QStringLiteral("TfrmCodeOpen"), [](QWidget *owner, const TPSMRequest &) {
+    add(QStringLiteral("TfrmCodeOpen"), [](QWidget *owner, const TPSMRequest &) {
         return new TfrmCodeOpen(owner, SharedConnection(), LoginOpenStructure());
     });
-    registry.RegisterWindow(QStringLiteral("TfrmFeeSet"), [](QWidget *owner, const TPSMRequest &) {
+    add(QStringLiteral("TfrmFeeSet"), [](QWidget *owner, const TPSMRequest &) {
         return new TfrmFeeSet(owner, SharedConnection());
     });
-    registry.RegisterWindow(QStringLiteral("TfrmReportInfo"), [](QWidget *owner, const TPSMRequest &) {
+    add(QStringLiteral("TfrmReportInfo"), [](QWidget *owner, const TPSMRequest &) {
         return new TfrmReportInfo(owner, SharedConnection());
     });
 }
