@@ -7,6 +7,8 @@
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
 
+#include <optional>
+
 using namespace Sql;
 
 namespace {
@@ -67,6 +69,27 @@ const TCustomDBTable &OwningCustomTable(const TCustomDBField &field,
     return *keepAlive;
 }
 
+// Joins a transaction the caller already runs (the editors put several operations in one), or
+// runs one of its own. Beginning a second one on the same ODBC connection would commit the
+// caller's work at the inner commit.
+class JoinedTransaction
+{
+public:
+    explicit JoinedTransaction(const QSqlDatabase &db)
+    {
+        if (!InTransaction(db))
+            m_own.emplace(db);
+    }
+    void Commit()
+    {
+        if (m_own)
+            m_own->Commit();
+    }
+
+private:
+    std::optional<SqlTransaction> m_own;
+};
+
 } // namespace
 
 QString CodeTableCreateSql(const QString &tableName)
@@ -112,7 +135,7 @@ TDBTable *TStructureDBManager::CreateTable(std::unique_ptr<TDBTable> &table)
         callersKey = table->RemoveField(existing);
     try {
         table->Name = CheckedIdentifier(table->Name, QStringLiteral("信息集代码"));
-        SqlTransaction transaction(m_db);
+        JoinedTransaction transaction(m_db);
         Exec(m_db, QStringLiteral("CREATE TABLE ") + table->Name + QStringLiteral(" (") + key.field
                        + QStringLiteral(" CHARACTER VARYING(%1) )").arg(key.size));
         Exec(m_db,
@@ -321,7 +344,7 @@ TDBField *TStructureDBManager::UpdateField(TDBField *field)
 {
     field->FieldName = NameKey(field->FieldName);
     // The row and its look-up change together or not at all.
-    SqlTransaction transaction(m_db);
+    JoinedTransaction transaction(m_db);
     Exec(m_db,
          QStringLiteral("update OS_FIELD set ORDERNUM=:ORDERNUM,REMARKS=:REMARKS,CAPTION=:CAPTION,"
                         "FIELDTYPE=:FIELDTYPE,FIELDSIZE=:FIELDSIZE,NOTUSEDBYADMIN=:NOTUSEDBYADMIN,"
@@ -395,7 +418,7 @@ bool TStructureDBManager::CreateCodeTable(std::unique_ptr<TDBTable> &table)
     }
     try {
         table->Name = CheckedIdentifier(table->Name, QStringLiteral("代码集编号"));
-        SqlTransaction transaction(m_db);
+        JoinedTransaction transaction(m_db);
         Exec(m_db, CodeTableCreateSql(table->Name));
         Exec(m_db,
              QStringLiteral(" INSERT INTO OS_TABLE (NAME,CAPTION,REMARKS,OWNERTYPE,ISMAINTABLE, "
@@ -499,7 +522,7 @@ void TStructureDBManager::InsertCustomField(const TCustomDBField &field)
 void TStructureDBManager::DeleteCustomTable(const TCustomDBTable &table)
 {
     const auto [dataKind, tableName] = CustomKeys(table);
-    SqlTransaction transaction(m_db);
+    JoinedTransaction transaction(m_db);
     DeleteCustomFieldRows(dataKind, tableName);
     Exec(m_db,
          QStringLiteral("delete from OS_CUSTOM_TABLE where BUSINESSTYPE=:btype and "
@@ -514,7 +537,7 @@ bool TStructureDBManager::SaveCustomTable(const TCustomDBTable &table, bool rewr
     try {
         const auto [dataKind, tableName] = CustomKeys(table);
         // Half a selection would make the exports leave items out: all rows or none.
-        SqlTransaction transaction(m_db);
+        JoinedTransaction transaction(m_db);
         DeleteCustomFieldRows(dataKind, tableName);
         if (rewrite) {
             Exec(m_db,

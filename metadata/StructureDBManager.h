@@ -6,7 +6,8 @@
 #include <QString>
 
 // The structure manager over a live connection (the shared connection ADOConParty in the
-// programs, a scratch database in the tests).
+// programs, a scratch database in the tests). An operation that runs in a transaction joins one
+// the caller already began, so an editor can put several of them in one.
 class TStructureDBManager final : public IStructureManager
 {
 public:

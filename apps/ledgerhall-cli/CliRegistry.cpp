@@ -35,6 +35,9 @@ CliRegistry::CliRegistry()
     addVerifyBackupCommand(m_commands);
     addTidyCommand(m_commands);
     addInitialiseCommand(m_commands);
+    addInfoSetCommands(m_commands);
+    addCodeSetCommands(m_commands);
+    addSysMaintCommands(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

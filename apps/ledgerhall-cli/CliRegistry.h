@@ -28,6 +28,9 @@ void addRestoreCommand(CliCommandList &commands);
 void addVerifyBackupCommand(CliCommandList &commands);
 void addTidyCommand(CliCommandList &commands);
 void addInitialiseCommand(CliCommandList &commands);
+void addInfoSetCommands(CliCommandList &commands);
+void addCodeSetCommands(CliCommandList &commands);
+void addSysMaintCommands(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

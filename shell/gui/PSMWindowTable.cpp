@@ -2,8 +2,14 @@
 
 #include "backup/gui/frm_DBBackup.h"
 #include "backup/gui/frm_DBResume.h"
+#include "codes/gui/TfrmCodeOpen.h"
+#include "common/QueryHelpers.h"
 #include "common/gui/ProgramPrompter.h"
+#include "metadata/gui/TfrmOpenStructure.h"
+#include "sysmaint/gui/TfrmFeeSet.h"
+#include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
+#include "users/LoginStructure.h"
 #include "users/gui/frm_ModifyPassword.h"
 #include "users/gui/frm_RoleUser.h"
 #include "users/gui/frm_UserRightNew.h"
@@ -41,4 +47,14 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     window(QStringLiteral("TfrmModifyPassword"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmModifyPassword(owner); });
     window(QStringLiteral("TfrmRoleUser"), [](QWidget *owner, const TPSMRequest &) { return new TfrmRoleUser(owner); });
+    window(QStringLiteral("TfrmOpenStructure"), [](QWidget *owner, const TPSMRequest &) {
+        return new TfrmOpenStructure(owner, SharedConnection(), LoginOpenStructure(), LoginCustomStructure());
+    });
+    window(QStringLiteral("TfrmCodeOpen"), [](QWidget *owner, const TPSMRequest &) {
+        return new TfrmCodeOpen(owner, SharedConnection(), LoginOpenStructure());
+    });
+    window(QStringLiteral("TfrmFeeSet"),
+           [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
+    window(QStringLiteral("TfrmReportInfo"),
+           [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
 }

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QStringList kCommands = {
@@ -19,6 +21,10 @@ const QStringList kCommands = {
     QStringLiteral("password-change"),
     QStringLiteral("backup"),         QStringLiteral("restore"),          QStringLiteral("verify-backup"),
     QStringLiteral("tidy"),           QStringLiteral("initialise"),
+    QStringLiteral("infoset-list"),   QStringLiteral("infoset-show"),     QStringLiteral("infoset-edit"),
+    QStringLiteral("infoitem-edit"),  QStringLiteral("codeset-list"),     QStringLiteral("codeset-create"),
+    QStringLiteral("code-list"),      QStringLiteral("code-add"),         QStringLiteral("code-edit"),
+    QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
 };
 
 // The names in the "commands:" section of the program's help.
@@ -80,11 +86,14 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             EXPECT_TRUE(byHelp.out.contains(section)) << section.toStdString() << " in\n"
                                                        << byHelp.out.toStdString();
         // Only the commands that log in name --user in their usage.
-        const bool logsIn = name == QLatin1String("whoami") || name.startsWith(QLatin1String("user-"))
-                            || name.startsWith(QLatin1String("rights-")) || name == QLatin1String("password-change")
-                            || name == QLatin1String("backup") || name == QLatin1String("restore")
-                            || name == QLatin1String("verify-backup") || name == QLatin1String("tidy")
-                            || name == QLatin1String("initialise");
+        // Every command logs in except these, which work on files and texts only.
+        static const QStringList offline = {
+            QStringLiteral("help"),    QStringLiteral("check-connection"), QStringLiteral("scramble"),
+            QStringLiteral("unscramble"), QStringLiteral("write-settings"), QStringLiteral("digest"),
+            QStringLiteral("archive-pack"), QStringLiteral("archive-unpack"), QStringLiteral("recordset-show"),
+            QStringLiteral("manifest"),
+        };
+        const bool logsIn = !offline.contains(name);
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();
 
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {

@@ -37,6 +37,8 @@ public:
     ScratchConnection &operator=(const ScratchConnection &) = delete;
 
     bool ok() const { return m_scratch.ok() && m_db.isOpen(); }
+    // The copy's database name (for settings files of programs the test runs).
+    const QString &name() const { return m_scratch.name(); }
     const QSqlDatabase &db() const { return m_db; }
 
     // Runs a statement of the test's own; a failure fails the test.
