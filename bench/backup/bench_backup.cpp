@@ -27,6 +27,31 @@ namespace {
 
 double Seconds(const QElapsedTimer &timer) { return double(timer.elapsed()) / 1000.0; }
 
+// Prints how long each step took (a step ends where the next step's text is shown), so that a
+// slow run shows where its time went.
+class StepTimingSink final : public IProgressSink
+{
+public:
+    void setText(const QString &text) override
+    {
+        finishStep();
+        m_step = text;
+        m_timer.start();
+    }
+    void setRange(int, int) override {}
+    void setValue(int) override {}
+    void finishStep()
+    {
+        if (!m_step.isEmpty())
+            std::fprintf(stderr, "  %-24s %6.1f s\n", qPrintable(m_step), Seconds(m_timer));
+        m_step.clear();
+    }
+
+private:
+    QString m_step;
+    QElapsedTimer m_timer;
+};
+
 bool Shell(const QString &command, const TDatabaseConfig &config)
 {
     QProcess process;
@@ -44,8 +69,9 @@ bool Shell(const QString &command, const TDatabaseConfig &config)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_backup DATABASE PHOTO_FOLDER\n");
+    const bool alsoVerified = argc == 4 && qstrcmp(argv[3], "--verify") == 0;
+    if (argc != 3 && !alsoVerified) {
+        std::fprintf(stderr, "usage: bench_backup DATABASE PHOTO_FOLDER [--verify]\n");
         return 2;
     }
     TDatabaseConfig config = ReadDatabaseConfig();
@@ -63,7 +89,7 @@ int main(int argc, char *argv[])
     const QString tarball = work.filePath(QStringLiteral("photo.tar.gz"));
     const QString connection = QStringLiteral("-h %1 -p %2 -U %3").arg(config.ServerName, config.Port, config.LogId);
     RecordingPrompter prompter;
-    NullProgressSink progress;
+    StepTimingSink progress;
 
     QElapsedTimer timer;
     timer.start();
@@ -72,6 +98,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double backupOurs = Seconds(timer);
+    progress.finishStep();
 
     timer.restart();
     if (!Shell(QStringLiteral("pg_dump -Fc -w %1 -f '%2' '%3' && tar -C '%4' -cf - . | gzip -1 > '%5'")
@@ -86,6 +113,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double restoreOurs = Seconds(timer);
+    progress.finishStep();
 
     timer.restart();
     if (!Shell(QStringLiteral("pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
@@ -99,5 +127,15 @@ int main(int argc, char *argv[])
     std::printf("backup:  ours %.1f s, pg_dump -Fc + tar|gzip -1 %.1f s, ratio %.2f\n", backupOurs, backupPlain, backupOurs / backupPlain);
     std::printf("restore: ours %.1f s, pg_restore + gzip -d|tar %.1f s, ratio %.2f\n", restoreOurs, restorePlain, restoreOurs / restorePlain);
     std::printf("size:    ours %.1f MB, theirs %.1f MB, ratio %.2f\n", sizeOurs / 1e6, sizePlain / 1e6, double(sizeOurs) / double(sizePlain));
+    if (alsoVerified) {
+        timer.restart();
+        if (!TDBBackup(prompter, progress).Run({config, work.filePath(QStringLiteral("verified.dwbf")), photos, QString::fromLatin1(kDefaultArchivePassword), true}, db)) {
+            std::fprintf(stderr, "verified backup failed: %s\n", qPrintable(prompter.texts().join(u' ')));
+            return 1;
+        }
+        const double verified = Seconds(timer);
+        progress.finishStep();
+        std::printf("backup with verification: ours %.1f s, ratio %.2f\n", verified, verified / backupPlain);
+    }
     return 0;
 }
