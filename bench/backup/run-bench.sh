@@ -10,20 +10,22 @@ source "$root/scripts/lib/pgcluster.sh"
 build=${1:-$root/build/dev}
 members=${2:-50000}
 work=$(mktemp -d)
-trap 'psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres -c "DROP DATABASE IF EXISTS bench_county WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
+# As the programs' role; template1 carries the cluster's set-up part of the dialect file.
+bench_psql() { psql_as "$MARROWFIELD_TEST_PGUSER" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" "$@"; }
+trap 'bench_psql postgres -c "DROP DATABASE IF EXISTS bench_county WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
 cmake --build "$build" --target bench_backup dumpw restorew >/dev/null
 python3 "$root/scripts/gen-demo-county.py" --members "$members" --sql "$work/county.sql" --photos "$work/photo"
-psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" postgres \
-    -c "CREATE DATABASE bench_county ENCODING 'UTF8' TEMPLATE template0" >/dev/null
+bench_psql postgres -c "CREATE DATABASE bench_county TEMPLATE template1" >/dev/null
 for f in kingbase_compat schema metadata t_dict_hz; do
-    psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" bench_county -f "$root/db/$f.sql" >/dev/null
+    bench_psql bench_county -f "$root/db/$f.sql" >/dev/null
 done
-psql_admin "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" bench_county -f "$work/county.sql" >/dev/null
+bench_psql bench_county -f "$work/county.sql" >/dev/null
 cat > "$work/registry.reg" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\basesoft\\KingbaseES\\6.1]
 "home"="$(cd "$build/bin" && pwd)"
 REG
-MARROWFIELD_REGISTRY="$work/registry.reg" XDG_CACHE_HOME="$work/cache" \
+# BENCH_PREFIX runs the benchmark under a profiler, e.g. BENCH_PREFIX="perf record -g -o /tmp/bench.perf"
+MARROWFIELD_REGISTRY="$work/registry.reg" XDG_CACHE_HOME="$work/cache" ${BENCH_PREFIX:-} \
     "$build/bench/bin/bench_backup" bench_county "$work/photo" ${3:+"$3"}
