@@ -7,7 +7,6 @@
 #include "packages/format/archive/FileCompress.h"
 
 #include "common/DatabaseError.h"
-#include "common/DirectoryFile.h"
 #include "common/FolderFunctions.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
@@ -54,11 +53,13 @@ bool TDBBackup::Run(const TBackupRequest &request, const QSqlDatabase &db)
     if (!QDir().mkpath(pack))
         return Fail(QStringLiteral("无法建立工作文件夹"));
 
-    m_progress.setText(QStringLiteral("正在复制照片......."));
+    // The photos are packed straight from their folder (grafted in as "photo"), not copied
+    // into the working folder first: the packing reads each photo once, and nothing is left
+    // to delete afterwards.
+    QList<TGraftedFolder> grafts;
     if (!request.photoFolder.isEmpty() && QFileInfo(request.photoFolder).isDir()) {
         RemoveTempFolders(request.photoFolder);
-        if (!TDirectoryFile::CopyFolder(request.photoFolder, pack + QStringLiteral("/photo")))
-            return Fail(QStringLiteral("照片复制失败：") + request.photoFolder);
+        grafts.append({QStringLiteral("photo"), request.photoFolder});
     }
     if (m_progress.cancelled())
         return false;
@@ -86,7 +87,7 @@ bool TDBBackup::Run(const TBackupRequest &request, const QSqlDatabase &db)
     // Beside the target, so that the final rename stays on one file system.
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName()
         + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (!PackArchive(pack, partial, request.archivePassword, m_prompter, &m_progress) || !QFileInfo::exists(partial)) {
+    if (!PackArchive(pack, grafts, partial, request.archivePassword, m_prompter, &m_progress) || !QFileInfo::exists(partial)) {
         QFile::remove(partial);
         return m_progress.cancelled() ? false : Fail(QStringLiteral("压缩备份文件失败"));
     }

@@ -148,7 +148,9 @@ bool TDBRestore::ReplaceTopPhotos(const QString &unpacked, const QString &photoF
             return false;
         beside.setAutoRemove(false);
         fresh = beside.path();
-        if (!TDirectoryFile::CopyFolder(source, fresh)) {
+        // The unpacked tree is ours alone: on one file system it is renamed into place (over the
+        // empty folder just made) rather than copied file by file.
+        if (!Rename(source, fresh) && !TDirectoryFile::CopyFolder(source, fresh)) {
             DeleteFolder(fresh);
             return false;
         }

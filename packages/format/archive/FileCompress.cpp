@@ -9,6 +9,9 @@
 
 #include "common/FolderFunctions.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,9 +42,10 @@ public:
     {
     }
 
-    bool pack(const QString &folder)
+    bool pack(const QString &folder, const QList<TGraftedFolder> &grafts)
     {
         m_progress.start();
+        m_grafts = grafts;
         if (!list(folder, QStringList()))
             return false;
         for (const Entry &entry : m_entries) {
@@ -67,15 +71,30 @@ private:
     // the folder's own files and nothing the folder merely points at.
     bool list(const QString &folder, const QStringList &relativePrefix)
     {
-        const QFileInfoList entries = QDir(folder).entryInfoList(
+        const QFileInfoList found = QDir(folder).entryInfoList(
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries) {
+        QList<std::pair<QString, QFileInfo>> entries;
+        for (const QFileInfo &entry : found)
+            entries.append({entry.fileName(), entry});
+        // Grafted folders take their place among the top folder's entries, in the same order a
+        // real subfolder of that name would have.
+        if (relativePrefix.isEmpty() && !m_grafts.isEmpty()) {
+            for (const TGraftedFolder &graft : std::as_const(m_grafts)) {
+                const QFileInfo info(graft.folder);
+                if (info.isDir())
+                    entries.append({graft.name, info});
+            }
+            std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+                return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+            });
+        }
+        for (const auto &[name, entry] : entries) {
             if (m_progress.cancelled())
                 return false;
             if (entry.isSymLink())
                 continue;
-            const QStringList relative = relativePrefix + QStringList{entry.fileName()};
+            const QStringList relative = relativePrefix + QStringList{name};
             if (entry.isDir()) {
                 if (!list(entry.filePath(), relative))
                     return false;
@@ -126,6 +145,7 @@ private:
     ZlibDeflater &m_out;
     IPrompter &m_prompter;
     ArchiveProgress m_progress;
+    QList<TGraftedFolder> m_grafts;
     QList<Entry> m_entries;
     qint64 m_totalSize = 0;
     qint64 m_packedBytes = 0;
@@ -156,6 +176,13 @@ int TFileCompress::ZlibLevel(int Level)
 bool TFileCompress::CompressFolder(const QString &Folder, const QString &ArchivePath, int Level,
                                    bool IsEncrypt, const QString &Password)
 {
+    return CompressFolder(Folder, {}, ArchivePath, Level, IsEncrypt, Password);
+}
+
+bool TFileCompress::CompressFolder(const QString &Folder, const QList<TGraftedFolder> &Grafts,
+                                   const QString &ArchivePath, int Level, bool IsEncrypt,
+                                   const QString &Password)
+{
     const QString folder = withoutTrailingSeparators(Folder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
@@ -172,7 +199,7 @@ bool TFileCompress::CompressFolder(const QString &Folder, const QString &Archive
     // A cancelled or failed run leaves no archive: the unfinished file is dropped with the
     // QSaveFile.
     FolderPacker packer(deflater, m_prompter, m_progress);
-    if (!packer.pack(folder))
+    if (!packer.pack(folder, Grafts))
         return false;
 
     const QString payloadName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
@@ -190,9 +217,16 @@ bool TFileCompress::CompressFolder(const QString &Folder, const QString &Archive
 bool PackArchive(const QString &Folder, const QString &ArchivePath, const QString &Password,
                  IPrompter &prompter, IProgressSink *progress)
 {
+    return PackArchive(Folder, {}, ArchivePath, Password, prompter, progress);
+}
+
+bool PackArchive(const QString &Folder, const QList<TGraftedFolder> &Grafts,
+                 const QString &ArchivePath, const QString &Password, IPrompter &prompter,
+                 IProgressSink *progress)
+{
     QFile::remove(ArchivePath);
-    const bool packed =
-        TFileCompress(prompter, progress).CompressFolder(Folder, ArchivePath, 2, true, Password);
+    const bool packed = TFileCompress(prompter, progress)
+                            .CompressFolder(Folder, Grafts, ArchivePath, 2, true, Password);
     // The working folder goes whatever the outcome (links inside it go as links).
     DeleteFolder(withoutTrailingSeparators(Folder));
     return packed;

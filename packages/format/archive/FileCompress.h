@@ -3,6 +3,7 @@
 #include "common/SettingsFile.h"
 #include "packages/format/archive/ArchiveReader.h"
 
+#include <QList>
 #include <QString>
 
 class IPrompter;
@@ -23,6 +24,14 @@ QString ArchivePassword();
 // The same, read from the given settings file (a missing file or key gives the default).
 QString ArchivePassword(const QString &iniPath);
 
+// A folder packed as if it were the subfolder `name` of the packed folder, read from where it
+// lies: a caller need not copy a large tree into its working folder only to pack it.
+struct TGraftedFolder
+{
+    QString name;
+    QString folder;
+};
+
 class TFileCompress
 {
 public:
@@ -38,6 +47,10 @@ public:
     // archive is written (an existing ArchivePath stays as it was).
     bool CompressFolder(const QString &Folder, const QString &ArchivePath, int Level,
                         bool IsEncrypt, const QString &Password);
+    // The same with folders grafted in; a graft whose folder is missing is left out.
+    bool CompressFolder(const QString &Folder, const QList<TGraftedFolder> &Grafts,
+                        const QString &ArchivePath, int Level, bool IsEncrypt,
+                        const QString &Password);
 
     // The zlib level behind one of the level numbers above.
     static int ZlibLevel(int Level);
@@ -53,6 +66,10 @@ private:
 // written.
 bool PackArchive(const QString &Folder, const QString &ArchivePath, const QString &Password,
                  IPrompter &prompter, IProgressSink *progress = nullptr);
+// The same with folders grafted in; only Folder is deleted, the grafted folders stay.
+bool PackArchive(const QString &Folder, const QList<TGraftedFolder> &Grafts,
+                 const QString &ArchivePath, const QString &Password, IPrompter &prompter,
+                 IProgressSink *progress = nullptr);
 
 // Unpacks ArchivePath into DestFolder (created when missing; existing files are overwritten).
 // The gauge runs from 0 to 100 over the one pass through the archive. False, without a message,
