@@ -1,5 +1,6 @@
 #include "metadata/gui/TfrmOpenStructureTable.h"
 
+#include "common/gui/NamedWidget.h"
 #include "metadata/EnumMapping.h"
 #include "metadata/StructureEditor.h"
 #include "metadata/gui/TComboBoxEh.h"
@@ -10,17 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <typename T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 TfrmOpenStructureTable::TfrmOpenStructureTable(QWidget *owner, TStructureEditor &editor,
                                                const TOpenStructure &structure,
