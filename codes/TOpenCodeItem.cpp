@@ -75,12 +75,8 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
         m_codeQuery.setSql(OrganisationSql(filter));
         // The user's own subtree: his organisation and every organisation below it.
         if (!orgPrefix.isEmpty()) {
-            QString escaped = orgPrefix;
-            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
             m_codeQuery.setParam(QStringLiteral("ORGCODE"), orgPrefix);
-            m_codeQuery.setParam(QStringLiteral("ORGBELOW"), QString(escaped + QStringLiteral(".%")));
+            m_codeQuery.setParam(QStringLiteral("ORGBELOW"), Sql::BelowPattern(orgPrefix));
         }
     } else {
         m_codeQuery.setSql(CodeSql(table, filter));

@@ -52,4 +52,13 @@ bool AnyRow(const QSqlDatabase &db, const QString &sql, const Params &params)
     return !Open(db, sql, params).isEmpty();
 }
 
+QVariant BelowPattern(const QString &code)
+{
+    QString escaped = code;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QVariant(escaped + QStringLiteral(".%"));
+}
+
 } // namespace Sql

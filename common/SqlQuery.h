@@ -40,4 +40,9 @@ inline QVariant Text(const QString &value)
 // Flags are stored as 0 and 1.
 inline QVariant Flag(bool value) { return QVariant(value ? 1 : 0); }
 
+// The LIKE pattern of everything below an organisation, for "code = :O OR code LIKE :BELOW":
+// codes grow by ".xxx" a level, so "001%" would also take a sibling such as "0010"; the code's
+// own "%", "_" and "\" are escaped so that they match only themselves.
+QVariant BelowPattern(const QString &code);
+
 } // namespace Sql

@@ -11,15 +11,6 @@ namespace {
 // a sibling such as "0010".
 const QString kSubtree = QStringLiteral("(D0107 = :ORG or D0107 LIKE :BELOW)");
 
-QString EscapedLike(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return escaped;
-}
-
 } // namespace
 
 std::optional<QDate> FeeDateFromText(const QString &text)
@@ -61,7 +52,7 @@ bool TFeeStartDate::Apply(const QString &orgCode, const QDate &date)
         return false;
     }
     const Sql::Params subtree{{QStringLiteral("ORG"), QVariant(orgCode)},
-                              {QStringLiteral("BELOW"), QVariant(EscapedLike(orgCode) + QStringLiteral(".%"))}};
+                              {QStringLiteral("BELOW"), Sql::BelowPattern(orgCode)}};
     try {
         SqlTransaction transaction(m_db);
         Sql::Exec(m_db, QStringLiteral("delete from feeconfig where ") + kSubtree, subtree);
