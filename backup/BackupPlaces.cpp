@@ -8,6 +8,7 @@
 namespace {
 
 const QString kOutputFolder = QStringLiteral("信息输出/备份信息");
+const QString kAutoOutputFolder = QStringLiteral("信息输出/自动备份信息");
 
 bool WritableFolder(const QString &path)
 {
@@ -51,13 +52,28 @@ QString BackupNameOf(const QString &chosenPath)
     return name;
 }
 
-QString BackupOutputFolder(const QString &programFolder)
+namespace {
+
+// The output folder below the program folder, else below the user's own data folder.
+QString OutputFolder(const QString &programFolder, const QString &relative)
 {
-    const QString beside = QDir(programFolder).filePath(kOutputFolder);
+    const QString beside = QDir(programFolder).filePath(relative);
     if (WritableFolder(beside))
         return beside;
-    const QString own = UserFolder(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/') + kOutputFolder;
+    const QString own = UserFolder(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/') + relative;
     return WritableFolder(own) ? own : QString();
+}
+
+} // namespace
+
+QString BackupOutputFolder(const QString &programFolder)
+{
+    return OutputFolder(programFolder, kOutputFolder);
+}
+
+QString AutoBackupOutputFolder(const QString &programFolder)
+{
+    return OutputFolder(programFolder, kAutoOutputFolder);
 }
 
 std::unique_ptr<QTemporaryDir> PrivateWorkFolder()

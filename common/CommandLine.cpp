@@ -278,3 +278,27 @@ bool RunHidden(const QString &CommandLine, const HiddenStartSetup &setup)
     // Only a program that cannot be started counts as a failure; its exit code is not examined.
     return RunHiddenWithExitCode(CommandLine, {}, setup).started();
 }
+
+std::optional<qint64> StartProgramDetached(const QString &program, const QStringList &arguments,
+                                           const DetachedStart &options)
+{
+    const QString path = FindProgram(program);
+    if (path.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    if (!options.workingFolder.isEmpty())
+        process.setWorkingDirectory(options.workingFolder);
+    if (options.environment)
+        process.setProcessEnvironment(*options.environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!options.outputFile.isEmpty()) {
+        process.setStandardOutputFile(options.outputFile, QIODevice::Append);
+        process.setStandardErrorFile(options.outputFile, QIODevice::Append);
+    }
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        return std::nullopt;
+    return pid;
+}

@@ -89,3 +89,20 @@ bool RunHidden(const QString &CommandLine, const HiddenStartSetup &setup = {});
 // with limits on the wait.
 ProgramOutcome RunHiddenWithExitCode(const QString &CommandLine, const ProgramLimits &limits = {},
                                      const HiddenStartSetup &setup = {});
+
+// How a program is started that we do not wait for (a browser, the system tools started by
+// the launcher): its working folder (empty: ours), its environment (nothing: ours) and a file
+// its standard output and error are appended to (empty: ours).
+struct DetachedStart
+{
+    QString workingFolder;
+    std::optional<QProcessEnvironment> environment;
+    QString outputFile;
+};
+
+// Starts the program (found by FindProgram) without a shell and without waiting; it runs on
+// when we end and is never our zombie. Descriptors we hold without close-on-exec are inherited
+// (the password channel of common/SecretArgument.h). Answers the started program's process
+// id, or nothing when it could not be started.
+std::optional<qint64> StartProgramDetached(const QString &program, const QStringList &arguments,
+                                           const DetachedStart &options = {});

@@ -47,6 +47,13 @@ QString InstanceLockFolder()
         + QString::number(static_cast<qulonglong>(::getuid()));
 }
 
+bool InstanceLockFolderReady()
+{
+    // $XDG_RUNTIME_DIR is made private by the session manager; the shared one's is ours to check.
+    return !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+        || PrivateFolderReady(QFile::encodeName(InstanceLockFolder()));
+}
+
 QString InstanceLockPath(const QString &mutexName)
 {
     return InstanceLockFolder() + QLatin1Char('/') + mutexName + QStringLiteral(".lock");
@@ -54,9 +61,7 @@ QString InstanceLockPath(const QString &mutexName)
 
 bool CheckRunningInstance(const QString &mutexName, IPrompter &prompter)
 {
-    // $XDG_RUNTIME_DIR is made private by the session manager; the shared one's is ours to check.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
-        && !PrivateFolderReady(QFile::encodeName(InstanceLockFolder())))
+    if (!InstanceLockFolderReady())
         return false;
     const QByteArray path = QFile::encodeName(InstanceLockPath(mutexName));
     // O_NOFOLLOW: a planted symbolic link must not make us create or lock another file.

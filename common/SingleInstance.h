@@ -19,6 +19,11 @@ bool CheckRunningInstance(const QString &mutexName, IPrompter &prompter);
 // the temporary folder ($TMPDIR, else /tmp), made with mode 0700 when missing.
 QString InstanceLockFolder();
 
+// Whether InstanceLockFolder() can be trusted with our files: $XDG_RUNTIME_DIR as the session
+// made it, else the temporary folder's private folder, made when missing and refused when it is
+// a link, another user's or open to others. The launcher's once-per-logon marker lives there too.
+bool InstanceLockFolderReady();
+
 // The path of the lock file for the name.
 QString InstanceLockPath(const QString &mutexName);
 

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -56,10 +57,13 @@ std::unique_ptr<IProgressSink> showStartUpProgress()
 
 int main(int argc, char *argv[])
 {
-    // The launcher passes the password as the second argument ("Ledgerhall user password"; Qt's
-    // own options, if any, follow them). It is copied and blanked before anything else runs, so
-    // the process list never shows it for longer than the program takes to reach this line.
-    const QString passwordArgument = TakeSecretArgument(argc, argv, 2);
+    // The launcher passes the password through the secret channel ("Ledgerhall user" and a pipe
+    // named in the environment), so no command line ever holds it. The older form, the password
+    // as the second argument, still works: it is copied and blanked before anything else runs,
+    // so the process list shows it no longer than the program takes to reach this line.
+    QString passwordArgument = TakeSecretArgument(argc, argv, 2);
+    if (const std::optional<QString> sent = TakeSecretFromChannel())
+        passwordArgument = *sent;
     QApplication app(argc, argv);
     StartDesktopProgram(QStringLiteral("Ledgerhall"), QStringLiteral("Marrowfield系统工具"));
     const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter();
