@@ -36,14 +36,14 @@ void TPictureButton::paintEvent(QPaintEvent *)
 void TPictureButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    emit hovered();
+    Q_EMIT hovered();
 }
 
 void TPictureButton::focusInEvent(QFocusEvent *event)
 {
     QAbstractButton::focusInEvent(event);
     // Reaching a button by Tab shows it as the mouse would.
-    emit hovered();
+    Q_EMIT hovered();
 }
 
 void TPictureButton::keyPressEvent(QKeyEvent *event)

@@ -17,7 +17,7 @@ public:
     bool highlighted() const { return m_highlighted; }
     QSize sizeHint() const override { return m_normal.deviceIndependentSize().toSize(); }
 
-signals:
+Q_SIGNALS:
     void hovered();
 
 protected:
