@@ -95,8 +95,9 @@ TEST(LauncherProgram, ASecondStartIsRefusedBeforeAnyWindow)
     first.start(installation.dir.filePath(QStringLiteral("LedgerhallTool")), {});
     ASSERT_TRUE(first.waitForFinished(60000));
     const QString shown = QString::fromUtf8(first.readAllStandardError());
-    if (TestDatabase::available())
+    if (TestDatabase::available()) {
         EXPECT_TRUE(shown.contains(QStringLiteral("窗口: 系统登录"))) << shown.toStdString();
+    }
     EXPECT_FALSE(shown.contains(QStringLiteral("已经运行"))) << shown.toStdString();
 }
 
@@ -124,9 +125,9 @@ TEST(LauncherProgram, TheSystemToolsLogInThroughTheChannelWithThePasswordOnNoCom
     while (!Ended(*pid)) {
         ASSERT_FALSE(patience.hasExpired()) << "the system tools did not end";
         const QByteArray cmdline = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(*pid));
-        const QByteArray environ = ReadAll(QStringLiteral("/proc/%1/environ").arg(*pid));
-        EXPECT_FALSE(cmdline.contains(password.toUtf8())) << cmdline.replace('\0', ' ').constData();
-        EXPECT_FALSE(environ.contains(password.toUtf8()));
+        const QByteArray environment = ReadAll(QStringLiteral("/proc/%1/environ").arg(*pid));
+        EXPECT_FALSE(cmdline.contains(password.toUtf8())) << QByteArray(cmdline).replace('\0', ' ').constData();
+        EXPECT_FALSE(environment.contains(password.toUtf8()));
         if (cmdline.contains("Ledgerhall")) {
             ++seen;
             EXPECT_TRUE(cmdline.contains("zhangsan"));

@@ -23,7 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <memory>
 
@@ -71,14 +71,20 @@ void MoveOverFace(QWidget &window)
     QCoreApplication::sendEvent(&window, &move);
 }
 
+void PressReturn(QWidget *control)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &press);
+}
+
 bool Lit(QWidget &window, const char *name)
 {
-    return FindControl<TPictureButton>(window, QLatin1String(name))->highlighted();
+    return FindControl<TPictureButton>(window, name).highlighted();
 }
 
 bool Shown(QWidget &window, const char *name)
 {
-    return FindControl<QLabel>(window, QLatin1String(name))->isVisible();
+    return FindControl<QLabel>(window, name).isVisible();
 }
 
 } // namespace
@@ -87,32 +93,32 @@ TEST_F(LauncherWindows, TheLoginWindowMovesOnWithEnterAndClosesWithTagOneOnlyWhe
 {
     TfrmLoginTool login(db, user, prompter);
     login.show();
-    auto *userId = FindControl<QLineEdit>(login, u"LEdtUserID"_s);
-    auto *password = FindControl<QLineEdit>(login, u"LEdtPass"_s);
+    auto *userId = &FindControl<QLineEdit>(login, "LEdtUserID");
+    auto *password = &FindControl<QLineEdit>(login, "LEdtPass");
     EXPECT_EQ(login.windowTitle(), u"系统登录"_s);
     EXPECT_EQ(userId->text(), u"admin"_s);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(login.windowFlags() & Qt::FramelessWindowHint);
 
     userId->setFocus();
-    QTest::keyClick(userId, Qt::Key_Return);
+    PressReturn(userId);
     EXPECT_TRUE(password->hasFocus());
 
     password->setText(u"wrong"_s);
-    QTest::keyClick(password, Qt::Key_Return);
+    PressReturn(password);
     EXPECT_EQ(prompter.texts(), QStringList{u"用户名或密码不正确"_s});
     EXPECT_TRUE(login.isVisible());
     EXPECT_EQ(login.tag(), 0);
 
     password->setText(u"admin"_s);
-    FindControl<TPictureButton>(login, u"imgLogin"_s)->click();
+    FindControl<TPictureButton>(login, "imgLogin").click();
     EXPECT_FALSE(login.isVisible());
     EXPECT_EQ(login.tag(), 1);
     EXPECT_EQ(user.LoginPassword, u"admin"_s);
 
     TfrmLoginTool again(db, user, prompter);
     again.show();
-    FindControl<TPictureButton>(again, u"imgCancel"_s)->click();
+    FindControl<TPictureButton>(again, "imgCancel").click();
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(again.tag(), 0);
 }
@@ -125,26 +131,26 @@ TEST_F(LauncherWindows, TheFirstHighlightStaysUntilAButtonHasBeenUnderTheMouse)
     EXPECT_EQ(window.windowTitle(), u"Marrowfield(基层版)"_s);
     EXPECT_TRUE(Lit(window, "img2"));
     EXPECT_TRUE(Shown(window, "img8"));
-    EXPECT_FALSE(FindControl<TPictureButton>(window, u"img5"_s)->isVisible());
+    EXPECT_FALSE(FindControl<TPictureButton>(window, "img5").isVisible());
 
     MoveOverFace(window);
     EXPECT_TRUE(Lit(window, "img2")) << "the highlight made at show went with the first move over the face";
-    Hover(FindControl<QWidget>(window, u"img2"_s)); // already highlighted: nothing changes
+    Hover(&FindControl<QWidget>(window, "img2")); // already highlighted: nothing changes
     MoveOverFace(window);
     EXPECT_TRUE(Lit(window, "img2"));
 
-    Hover(FindControl<QWidget>(window, u"img3"_s));
+    Hover(&FindControl<QWidget>(window, "img3"));
     EXPECT_FALSE(Lit(window, "img2"));
     EXPECT_TRUE(Lit(window, "img3"));
     EXPECT_FALSE(Shown(window, "img8"));
     EXPECT_TRUE(Shown(window, "img9"));
-    Hover(FindControl<QWidget>(window, u"img4"_s));
+    Hover(&FindControl<QWidget>(window, "img4"));
     EXPECT_TRUE(Lit(window, "img4"));
     EXPECT_FALSE(Lit(window, "img3"));
     EXPECT_TRUE(Shown(window, "img10"));
     EXPECT_FALSE(Shown(window, "img9"));
 
-    Hover(FindControl<QWidget>(window, u"img7"_s));
+    Hover(&FindControl<QWidget>(window, "img7"));
     EXPECT_TRUE(Lit(window, "img7"));
     EXPECT_TRUE(Lit(window, "img4")) << "a small button takes no module's highlight";
 
@@ -187,7 +193,7 @@ TEST_F(LauncherWindows, Screenshots)
 {
     REQUIRE_SCREENSHOT_FOLDER();
     TfrmLoginTool login(db, user, prompter);
-    FindControl<QLineEdit>(login, u"LEdtPass"_s)->setText(u"admin"_s);
+    FindControl<QLineEdit>(login, "LEdtPass").setText(u"admin"_s);
     Screenshots::Take(login, u"TfrmLoginTool"_s);
 
     TfrmToolMain window(db, user, prompter, QString());
@@ -195,7 +201,7 @@ TEST_F(LauncherWindows, Screenshots)
     Screenshots::Take(window, u"TfrmToolMain-img2"_s);
     for (const char *name : {"img3", "img4", "img6", "img7"}) {
         MoveOverFace(window);
-        Hover(FindControl<QWidget>(window, QLatin1String(name)));
+        Hover(&FindControl<QWidget>(window, name));
         Screenshots::Take(window, u"TfrmToolMain-"_s + QLatin1String(name));
     }
 
