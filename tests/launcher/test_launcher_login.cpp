@@ -50,6 +50,10 @@ private:
 
 TEST_F(LauncherLoginTest, AnAcceptedUserKeepsTheTypedPasswordAndLeavesTheLoginValues)
 {
+    const auto logRows = [this] {
+        return Sql::Open(db, QStringLiteral("SELECT COUNT(*) FROM LOGINFO")).value(0).toLongLong();
+    };
+    const qint64 rowsBefore = logRows();
     ASSERT_TRUE(Login(QStringLiteral("ZhangSan"), QStringLiteral("123456")));
     EXPECT_TRUE(prompter.isEmpty());
     EXPECT_EQ(user.UserLog, QStringLiteral("zhangsan"));
@@ -59,7 +63,7 @@ TEST_F(LauncherLoginTest, AnAcceptedUserKeepsTheTypedPasswordAndLeavesTheLoginVa
     EXPECT_EQ(Session().LoginUserId, QStringLiteral("zhangsan"));
     EXPECT_EQ(Session().LoginOrgCode, QStringLiteral("001.002"));
     // No operation-log row: the launcher writes none.
-    EXPECT_FALSE(Sql::AnyRow(db, QStringLiteral("SELECT 1 FROM LOGINFO WHERE LOWER(USERNAME) = 'zhangsan'")));
+    EXPECT_EQ(logRows(), rowsBefore);
 }
 
 TEST_F(LauncherLoginTest, RefusedLoginsSayWhyAndLeaveNoUser)

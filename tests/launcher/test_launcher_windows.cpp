@@ -102,7 +102,7 @@ TEST_F(LauncherWindows, TheLoginWindowMovesOnWithEnterAndClosesWithTagOneOnlyWhe
 
     userId->setFocus();
     PressReturn(userId);
-    EXPECT_TRUE(password->hasFocus());
+    EXPECT_EQ(login.focusWidget(), password);
 
     password->setText(u"wrong"_s);
     PressReturn(password);
