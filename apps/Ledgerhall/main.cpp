@@ -5,6 +5,7 @@
 #include "common/Session.h"
 #include "users/LoginStructure.h"
 #include "common/gui/ProgramPrompter.h"
+#include "common/gui/DesktopWindows.h"
 #include "common/gui/ProgramStart.h"
 #include "common/QueryHelpers.h"
 #include "common/SecretArgument.h"
@@ -13,47 +14,13 @@
 #include "users/gui/frm_Login.h"
 #include "shell/gui/frm_PSMMain.h"
 #include "common/uDMMain.h"
-#include "common/gui/uProgressBar.h"
 #include "common/uSystemInfo.h"
 
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
-
-namespace {
-
-// With messages going to standard error nobody sits at the screen (the process tests): a
-// window that would wait for the user says on standard error that it is up ("窗口: " and its
-// caption) and is closed as soon as the program is idle, as its close box would close it.
-bool Unattended()
-{
-    return qEnvironmentVariable("MARROWFIELD_PROMPTER") == QLatin1String("stderr");
-}
-
-void CloseWhenIdleIfUnattended(QWidget &window)
-{
-    if (!Unattended())
-        return;
-    QTimer::singleShot(0, &window, [&window] {
-        std::fprintf(stderr, "窗口: %s\n", window.windowTitle().toUtf8().constData());
-        std::fflush(stderr);
-        window.close();
-    });
-}
-
-std::unique_ptr<IProgressSink> showStartUpProgress()
-{
-    auto window = std::make_unique<TFmProgressBar>();
-    // Drawn before the connection attempt, which may keep the window thread for seconds.
-    window->ShowAndPaint();
-    return window;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -78,7 +45,7 @@ int main(int argc, char *argv[])
     InstallCodeTreeFactory([] {
         return TCodeTreeLogin{Session().LoginUserId, Session().LoginOrgCode};
     });
-    auto dataModule = std::make_unique<TDMComPty>(*prompter, showStartUpProgress);
+    auto dataModule = std::make_unique<TDMComPty>(*prompter, ShowStartUpProgress);
     int exitCode = 0;
     if (dataModule->connected()) {
         InitGlobalSettings();

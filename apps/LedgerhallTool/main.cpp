@@ -10,47 +10,15 @@
 #include "common/Session.h"
 #include "common/SingleInstance.h"
 #include "common/gui/ProgramPrompter.h"
+#include "common/gui/DesktopWindows.h"
 #include "common/gui/ProgramStart.h"
-#include "common/gui/uProgressBar.h"
 #include "common/uDMMain.h"
 #include "common/uPublic.h"
 #include "common/uSystemInfo.h"
 
 #include <QApplication>
-#include <QTimer>
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-// With messages going to standard error nobody sits at the screen (the process tests): a
-// window that would wait for the user says on standard error that it is up ("窗口: " and its
-// caption) and is closed as soon as the program is idle.
-bool Unattended()
-{
-    return qEnvironmentVariable("MARROWFIELD_PROMPTER") == QLatin1String("stderr");
-}
-
-void CloseWhenIdleIfUnattended(QWidget &window)
-{
-    if (!Unattended())
-        return;
-    QTimer::singleShot(0, &window, [&window] {
-        std::fprintf(stderr, "窗口: %s\n", window.windowTitle().toUtf8().constData());
-        std::fflush(stderr);
-        window.close();
-    });
-}
-
-std::unique_ptr<IProgressSink> showStartUpProgress()
-{
-    auto window = std::make_unique<TFmProgressBar>();
-    window->ShowAndPaint();
-    return window;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -64,7 +32,7 @@ int main(int argc, char *argv[])
 
     auto systemInfo = std::make_unique<TSystemInfo>();
     // The launcher's data module counts to 150 and writes no operation log.
-    auto dataModule = std::make_unique<TDMComPty>(*prompter, showStartUpProgress, TDMComPty::LauncherProfile());
+    auto dataModule = std::make_unique<TDMComPty>(*prompter, ShowStartUpProgress, TDMComPty::LauncherProfile());
     if (!dataModule->connected())
         return 1; // the data module has told the user
 
