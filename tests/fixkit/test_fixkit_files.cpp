@@ -46,7 +46,7 @@ struct RunningCopy
 
 TEST(FixkitInstallFolder, ReadsTheFirstUninstallKeyThenTheSecond)
 {
-    Installation none(QString());
+    Installation none{QString()};
     EXPECT_TRUE(InstallFolder().isEmpty());
 
     const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n";
@@ -107,7 +107,7 @@ TEST(FixkitFileRepairs, WithoutAnInstallationNothingIsWritten)
     Carried carried;
     RecordingPrompter prompter;
     {
-        Installation none(QString());
+        Installation none{QString()};
         EXPECT_EQ(run(4, carried, prompter).labelText, QStringLiteral("未找到安装路径!"));
     }
     {

@@ -83,8 +83,9 @@ TEST_F(FixkitSqlRepairs, EachMendsItsRowsAndTheSecondRunChangesNothing)
         EXPECT_EQ(first.result, TRepairResult::Done);
         EXPECT_EQ(first.labelText, c.success);
         const QStringList afterFirst = reportRows(m_db);
-        if (!c.mended.isEmpty())
+        if (!c.mended.isEmpty()) {
             EXPECT_TRUE(afterFirst.contains(c.mended));
+        }
         EXPECT_FALSE(afterFirst.contains(c.gone));
         const TRepairOutcome second = run(c.number);
         EXPECT_EQ(second.labelText, c.success);

@@ -16,7 +16,7 @@ using namespace FixkitFixture;
 
 TEST(FixkitWindow, ShowsTheSevenRepairsAndTheOutcomeOfTheLast)
 {
-    Installation none(QString());
+    Installation none{QString()};
     Carried carried;
     QTemporaryDir folder;
     const QString ini = folder.filePath(QStringLiteral("statistics.ini"));
