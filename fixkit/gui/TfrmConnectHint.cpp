@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QWindow>
@@ -10,12 +12,23 @@ TfrmConnectHint::TfrmConnectHint(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmConnectHint"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(32, 20, 32, 20);
-    auto *label = new QLabel(kHintText, this);
+    // Without a frame of its own the window needs an edge to stand out from what is behind it.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *edge = new QFrame(this);
+    edge->setFrameShape(QFrame::Box);
+    outer->addWidget(edge);
+    auto *layout = new QHBoxLayout(edge);
+    layout->setContentsMargins(40, 24, 40, 24);
+    auto *label = new QLabel(kHintText, edge);
     label->setObjectName(QStringLiteral("lblHint"));
     layout->addWidget(label);
-    setStyleSheet(QStringLiteral("#frmConnectHint { border: 1px solid palette(dark); }"));
+    adjustSize();
+    if (const QScreen *screen = QApplication::primaryScreen()) {
+        QRect area = geometry();
+        area.moveCenter(screen->availableGeometry().center());
+        move(area.topLeft());
+    }
 }
 
 void TfrmConnectHint::ShowAndPaint()

@@ -59,14 +59,20 @@ TfrmTools::TfrmTools(IPrompter &prompter, const QString &settingsPath, TCarriedF
     m_explanation->setReadOnly(true);
     m_explanation->setPlainText(explanationText());
     m_explanation->setMinimumWidth(380);
+    m_explanation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_explanation, 1);
     setCentralWidget(central);
 
+    // Which installation the file repairs would write to, before the user presses one.
     const QString install = InstallFolder();
-    statusBar()->showMessage(install.isEmpty() ? TFixkitTool::kNoInstallation
-                                               : QStringLiteral("安装路径：") + install);
+    auto *installation = new QLabel(install.isEmpty() ? TFixkitTool::kNoInstallation
+                                                      : QStringLiteral("安装路径：") + install,
+                                    statusBar());
+    installation->setObjectName(QStringLiteral("lblInstallFolder"));
+    statusBar()->addWidget(installation, 1);
     FormCreate();
-    resize(sizeHint().expandedTo(QSize(860, 420)));
+    // Wide and tall enough to show every explanation without scrolling.
+    resize(sizeHint().expandedTo(QSize(900, 560)));
     centreOnDesktop();
 }
 

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
 
 using namespace FixkitFixture;
 
@@ -35,7 +34,7 @@ TEST(FixkitWindow, ShowsTheSevenRepairsAndTheOutcomeOfTheLast)
         EXPECT_EQ(outcome.text(), QStringLiteral("数据库未链接，处理失败"));
         FindControl<QPushButton>(window, "btn3").click();
         EXPECT_EQ(outcome.text(), QStringLiteral("未找到安装路径!"));
-        EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("未找到安装路径!"));
+        EXPECT_EQ(FindControl<QLabel>(window, "lblInstallFolder").text(), QStringLiteral("未找到安装路径!"));
 
         // A failure told by message leaves the label as it was.
         Installation site;
