@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3 unicode-data
+    dpkg-dev
     fonts-noto-cjk xvfb xauth
     qt6-translations-l10n
 )
