@@ -10,9 +10,7 @@
 #include "common/SqlQuery.h"
 #include "packages/format/recordset/RecordSet.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QFileInfo>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,9 +52,9 @@ const QString kMembersUnder = u"A0000 IN (SELECT A0000 FROM A01 WHERE (A0160 = :
 
 } // namespace
 
-TPredecessorConversion::TPredecessorConversion(QSqlDatabase db, QString folder, QString orgCode,
+TPredecessorConversion::TPredecessorConversion(QSqlDatabase db, TableFile tableFile, QString orgCode,
                                                IProgressSink &progress)
-    : m_db(std::move(db)), m_folder(std::move(folder)), m_org(std::move(orgCode)), m_progress(progress)
+    : m_db(std::move(db)), m_tableFile(std::move(tableFile)), m_org(std::move(orgCode)), m_progress(progress)
 {
 }
 
@@ -107,7 +105,9 @@ TConversionResult TPredecessorConversion::Run(const QStringList &tables)
         m_progress.setValue(++step);
     }
     if (tables.contains(u"D01"_s))
-        Exec(u"UPDATE D01_TMP SET D0127 = SUBSTR(D0107, 1, LENGTH(D0107) - 4) "_s);
+        // The root's code is shorter than a level: its parent is empty (the server refuses a
+        // negative length).
+        Exec(u"UPDATE D01_TMP SET D0127 = SUBSTR(D0107, 1, GREATEST(LENGTH(D0107) - 4, 0)) "_s);
 
     // Members the package brings replace the local rows of their tables, except that the
     // package's rows of a member who is an ordinary member here give way to the local ones.
@@ -179,8 +179,8 @@ void TPredecessorConversion::ClearOldRows(const QStringList &tables)
 
 void TPredecessorConversion::LoadRows(const QString &table)
 {
-    const QString path = QDir(m_folder).filePath(table + u".xml"_s);
-    if (!QFileInfo::exists(path))
+    const QString path = m_tableFile(table);
+    if (path.isEmpty())
         return;
     RecordSet rows;
     if (!rows.loadXml(path))
@@ -389,7 +389,7 @@ void TPredecessorConversion::PartyGroups()
     // A party group holds no members of its own: they belong to the branch above it, and the
     // group's code is kept beside.
     const QString group = u"(SELECT D0107 FROM D01 WHERE D0121 = '711')"_s;
-    const QString parent = u"SUBSTR(%1, 1, LENGTH(%1) - 4)"_s;
+    const QString parent = u"SUBSTR(%1, 1, GREATEST(LENGTH(%1) - 4, 0))"_s;
     Exec(u"UPDATE A01 SET A0160A = A0160, A0160 = "_s + parent.arg(u"A0160"_s) + u" WHERE A0160 IN "_s + group
          + u" AND "_s + Under(u"A0160"_s));
     const auto shorten = [&](const QString &table, const QString &code, const QString &name) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class IProgressSink;
 
 // What the conversion of a predecessor package found and did.
@@ -21,11 +23,13 @@ struct TConversionResult
 // where Ashgrove's conventions become this system's, and is merged into T. It runs inside the
 // caller's transaction on the caller's connection and lets every failure rise as DatabaseError;
 // the caller rolls back. The table names must have passed CheckedPredecessorTables; the
-// package's rows are read from folder/T.xml, and every value is bound.
+// package's rows are read from the unpacked T.xml, and every value is bound.
 class TPredecessorConversion
 {
 public:
-    TPredecessorConversion(QSqlDatabase db, QString folder, QString orgCode, IProgressSink &progress);
+    // tableFile answers the unpacked file of a table (empty when the package has none).
+    using TableFile = std::function<QString(const QString &table)>;
+    TPredecessorConversion(QSqlDatabase db, TableFile tableFile, QString orgCode, IProgressSink &progress);
 
     // Answers cancelled (and stops) when the sink is cancelled between two tables.
     TConversionResult Run(const QStringList &tables);
@@ -51,7 +55,7 @@ private:
     void Finish();
 
     QSqlDatabase m_db;
-    QString m_folder;
+    TableFile m_tableFile;
     QString m_org;
     IProgressSink &m_progress;
     TConversionResult m_result;

@@ -154,6 +154,8 @@ void TPredecessorFollowUps::RedoPartyPositions(const QStringList &members)
     if (members.isEmpty())
         return;
     Step(u"正在处理班子成员党内职务"_s);
+    // The entries the matching brought into D30 still lack their organisation's name.
+    Run(u"update D30 set D0107A = D0101 from D01 where D30.D0107 = D01.D0107 AND (D30.D0107A IS NULL OR D30.D0107A = '')"_s);
     PartyPositions(members);
 }
 

@@ -39,7 +39,7 @@ TPredecessorChoice ChoosePredecessorPackage(const QString &path, IPrompter &prom
         return refuse(u"没有找到文件包\""_s + path + u"\""_s);
     TReceivedPackage package;
     if (!package.Open(path))
-        return refuse(QString::fromUtf16(kInvalidPackageText));
+        return refuse(InvalidPackageText());
     choice.info = package.Info();
     const QString type = choice.info.DataType();
     if (type != QStringView(kPredecessorReturnType) && type != QStringView(kPredecessorOrgReturnType))
@@ -77,7 +77,7 @@ TPredecessorOutcome TPredecessorReceive::Receive(const TPredecessorRequest &requ
     const auto fail = [&](const QString &reason) {
         outcome.result = TPredecessorOutcome::Result::Failed;
         outcome.error = reason;
-        m_prompter.ShowInfo(QString::fromUtf16(kReceiveFailedText) + u"\n"_s + reason);
+        m_prompter.ShowInfo(ReceiveFailedText() + u"\n"_s + reason);
         return outcome;
     };
 
@@ -93,7 +93,7 @@ TPredecessorOutcome TPredecessorReceive::Receive(const TPredecessorRequest &requ
         if (Sql::AnyRow(m_db, u"SELECT * FROM D01 ORDER BY D0107"_s))
             return refuse(kNotEmptyText);
         if (!package.Open(request.packagePath))
-            return refuse(QString::fromUtf16(kInvalidPackageText));
+            return refuse(InvalidPackageText());
         outcome.info = package.Info();
         tables = CheckedPredecessorTables(m_db, outcome.info.Tables());
     } catch (const DatabaseError &error) {
@@ -119,7 +119,8 @@ TPredecessorOutcome TPredecessorReceive::Receive(const TPredecessorRequest &requ
 
     try {
         SqlTransaction transaction(m_db);
-        TPredecessorConversion conversion(m_db, package.Folder(), outcome.info.OrgCode(), m_progress);
+        TPredecessorConversion conversion(
+            m_db, [&package](const QString &table) { return package.TableFile(table); }, outcome.info.OrgCode(), m_progress);
         outcome.conversion = conversion.Run(tables);
         if (outcome.conversion.cancelled) {
             outcome.result = TPredecessorOutcome::Result::Cancelled;
@@ -132,7 +133,7 @@ TPredecessorOutcome TPredecessorReceive::Receive(const TPredecessorRequest &requ
                   {{u"ID"_s, QVariant(last.value(0).toInt() + 1)},
                    {u"RECEIVEDATE"_s, QVariant(QDate::currentDate().toString(u"yyyy.MM.dd"_s))}});
         if (request.checkOnly) {
-            TAdoQuery waiting = Sql::Open(m_db, u"SELECT COUNT(*) FROM D30_TMP"_s);
+            TAdoQuery waiting = Sql::Open(m_db, u"SELECT COUNT(*) FROM D30_TMP WHERE D3004A IS NULL OR D3004A = ''"_s);
             waiting.first();
             outcome.unmatchedLeaders = waiting.value(0).toInt();
             outcome.result = TPredecessorOutcome::Result::Done;

@@ -191,9 +191,10 @@ TEST_F(PredecessorReceiveTest, RefusedPackagesChangeNothing)
         const char *label;
         std::function<QString()> make;
         const char *message;
+        const char *reason; // what the outcome says beside the message
     };
     const Case cases[] = {
-        {"wrong password", [this] { return Package(County(), u"信息返还"_s, u"another"_s); }, "接收失败！"},
+        {"wrong password", [this] { return Package(County(), u"信息返还"_s, u"another"_s); }, "接收失败！", "压缩程序返回错误代码"},
         {"damaged archive",
          [this] {
              const QString path = Package();
@@ -204,25 +205,25 @@ TEST_F(PredecessorReceiveTest, RefusedPackagesChangeNothing)
              file.write(QByteArray(100, 'x'));
              return path;
          },
-         "接收失败！"},
+         "接收失败！", "压缩程序返回错误代码"},
         {"listed table without its file",
          [this] {
              return Package(County(), u"信息返还"_s, kPassword,
                             {u"A01"_s, u"A02"_s, u"C03"_s, u"D01"_s, u"D30"_s, u"C09"_s});
          },
-         "接收失败！"},
+         "接收失败！", "缺少文件：C09.xml"},
         {"table name that is no plain identifier",
          [this] {
              return Package(County(), u"信息返还"_s, kPassword,
                             {u"A01"_s, u"A02"_s, u"C03"_s, u"D01"_s, u"D30;DROP"_s});
          },
-         "接收失败！"},
+         "接收失败！", "D30;DROP"},
         {"table the model does not describe",
          [this] {
              return Package(County(), u"信息返还"_s, kPassword,
                             {u"A01"_s, u"A02"_s, u"C03"_s, u"D01"_s, u"PLATUSER"_s});
          },
-         "接收失败！"},
+         "接收失败！", "不在本系统的信息体系中"},
         {"column the database lacks",
          [this] {
              QList<Table> tables = County();
@@ -231,9 +232,9 @@ TEST_F(PredecessorReceiveTest, RefusedPackagesChangeNothing)
                  row.append(u"x"_s);
              return Package(tables);
          },
-         "接收失败！"},
-        {"upload package", [this] { return Package(County(), u"信息上报"_s); }, "【信息接收】功能只能接收信息返还信息或组织数据返还"},
-        {"missing file", [this] { return m_dir.filePath(u"nothing.rar"_s); }, "没有找到文件包"},
+         "接收失败！", "A01.A0999"},
+        {"upload package", [this] { return Package(County(), u"信息上报"_s); }, "【信息接收】功能只能接收信息返还信息或组织数据返还", "【信息接收】"},
+        {"missing file", [this] { return m_dir.filePath(u"nothing.rar"_s); }, "没有找到文件包", "没有找到文件包"},
         {"not a package",
          [this] {
              const QString path = m_dir.filePath(u"plain.rar"_s);
@@ -242,7 +243,7 @@ TEST_F(PredecessorReceiveTest, RefusedPackagesChangeNothing)
              file.write("xy");
              return path;
          },
-         "无效的数据包！"},
+         "无效的数据包！", "无效的数据包！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -251,6 +252,7 @@ TEST_F(PredecessorReceiveTest, RefusedPackagesChangeNothing)
         m_prompter.clear();
         const TPredecessorOutcome outcome = TPredecessorReceive(m_db, m_prompter, m_progress).Receive(Request(path));
         EXPECT_FALSE(outcome.done());
+        EXPECT_TRUE(outcome.error.contains(QString::fromUtf8(c.reason))) << outcome.error.toStdString();
         ASSERT_FALSE(m_prompter.isEmpty());
         EXPECT_TRUE(m_prompter.last().text.startsWith(QString::fromUtf8(c.message))) << m_prompter.last().text.toStdString();
         EXPECT_EQ(Fingerprint(), before);
