@@ -51,6 +51,13 @@ QString LineText(const TLeaderCandidate &line)
                                                line.born, line.memberOrgName);
 }
 
+void WriteLog(const CliContext &context, const TPredecessorOutcome &outcome)
+{
+    const QString error = WritePredecessorLog(QString::fromLatin1(kSharedConnectionName), Session().LoginUserId, outcome);
+    if (!error.isEmpty())
+        context.printer.error(u"the operation log was not written: "_s + error);
+}
+
 class ReceivePredecessorCommand final : public CliCommand
 {
 public:
@@ -96,8 +103,11 @@ protected:
         TStepPrinter steps(context.printer);
         TPredecessorReceive receive(SharedConnection(), context.printer.prompter(), steps);
         const TPredecessorOutcome received = receive.Receive(request);
-        if (!received.done())
+        if (!received.done()) {
+            if (!request.checkOnly)
+                WriteLog(context, received);
             return CliExit::Failed;
+        }
         if (request.checkOnly) {
             context.printer.result(u"check only: %1 members, %2 leadership entries to match; nothing was changed"_s
                                        .arg(received.conversion.receivedMembers.size())
@@ -142,6 +152,7 @@ protected:
         }
 
         const TPredecessorOutcome finished = receive.Finish(received, matched);
+        WriteLog(context, finished);
         for (const QString &failure : finished.failures)
             context.printer.message(u"failed: "_s + failure);
         context.printer.result(u"received %1 members of %2 (%3)"_s.arg(finished.conversion.receivedMembers.size())

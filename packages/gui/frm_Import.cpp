@@ -120,6 +120,9 @@ void TfrmImport::btnOKClick()
     });
     m_outcome = received;
     if (!received.done()) {
+        const QString logError = WritePredecessorLog(QString::fromLatin1(kSharedConnectionName), request.userId, received);
+        if (!logError.isEmpty())
+            m_prompter.ShowText(u"操作日志无法写入："_s + logError);
         if (received.result == TPredecessorOutcome::Result::Refused)
             show();
         else
@@ -144,6 +147,9 @@ void TfrmImport::btnOKClick()
         m_outcome = receive.Finish(received, matched);
         return true;
     });
+    const QString logError = WritePredecessorLog(QString::fromLatin1(kSharedConnectionName), request.userId, m_outcome);
+    if (!logError.isEmpty())
+        m_prompter.ShowText(u"操作日志无法写入："_s + logError);
     accept();
     if (received.info.DataType() == QStringView(kPredecessorReturnType)) {
         Session().LoginOrgCode = received.info.OrgCode();

@@ -9,6 +9,7 @@
 #include "common/Prompter.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
+#include "common/uLogInsert.h"
 #include "upkeep/InfoTidy.h"
 
 #include <QDate>
@@ -192,4 +193,19 @@ TPredecessorOutcome TPredecessorReceive::Finish(const TPredecessorOutcome &recei
         }
     }
     return outcome;
+}
+
+QString WritePredecessorLog(const QString &connectionName, const QString &userId, const TPredecessorOutcome &outcome)
+{
+    if (outcome.result == TPredecessorOutcome::Result::Refused)
+        return QString();
+    try {
+        TLogInsert log(connectionName);
+        log.SetUser(userId);
+        log.WritePackageOperation(u"接收《Ashgrove》信息"_s, outcome.info.OrgCode(), u"ALL"_s, u"所有信息"_s,
+                                  outcome.done() ? 0 : 1);
+    } catch (const DatabaseError &error) {
+        return error.text();
+    }
+    return QString();
 }

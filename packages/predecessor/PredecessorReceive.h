@@ -83,3 +83,8 @@ private:
     IPrompter &m_prompter;
     IProgressSink &m_progress;
 };
+
+// The operation-log row of a receive that was attempted (a refusal before it writes none): a
+// package operation "接收《Ashgrove》信息" on the package organisation, failed unless done.
+// Answers the database error's text when the row could not be written, else an empty text.
+QString WritePredecessorLog(const QString &connectionName, const QString &userId, const TPredecessorOutcome &outcome);

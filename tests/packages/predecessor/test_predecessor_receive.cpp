@@ -169,6 +169,9 @@ TEST_F(PredecessorReceiveTest, ConvertsTheCountyAndLeavesTheAmbiguousLeaderForTh
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM D30 WHERE SORTID IS NULL"_s), u"0"_s);
     EXPECT_TRUE(m_prompter.texts().last().startsWith(u"数据转换成功！用时 "_s)) << m_prompter.texts().last().toStdString();
     EXPECT_EQ(Value(u"SELECT ORGCODE FROM PLATUSER WHERE USERID = 'admin'"_s), u"001"_s);
+
+    EXPECT_EQ(WritePredecessorLog(u"predecessor"_s, u"admin"_s, finished), QString());
+    EXPECT_EQ(Value(u"SELECT LOGTARGET || '/' || LOGSTATUS FROM LOGINFO WHERE LOGACTION = '接收《Ashgrove》信息'"_s), u"001/0"_s);
 }
 
 TEST_F(PredecessorReceiveTest, CheckOnlyConvertsAndRollsBack)
