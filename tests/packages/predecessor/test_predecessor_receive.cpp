@@ -171,7 +171,7 @@ TEST_F(PredecessorReceiveTest, ConvertsTheCountyAndLeavesTheAmbiguousLeaderForTh
     EXPECT_EQ(Value(u"SELECT ORGCODE FROM PLATUSER WHERE USERID = 'admin'"_s), u"001"_s);
 
     EXPECT_EQ(WritePredecessorLog(u"predecessor"_s, u"admin"_s, finished), QString());
-    EXPECT_EQ(Value(u"SELECT LOGTARGET || '/' || LOGSTATUS FROM LOGINFO WHERE LOGACTION = '接收《Ashgrove》信息'"_s), u"001/0"_s);
+    EXPECT_EQ(Value(u"SELECT LOGTARGET || '/' || CAST(LOGSTATUS AS TEXT) FROM LOGINFO WHERE LOGACTION = '接收《Ashgrove》信息'"_s), u"admin->001/0"_s);
 }
 
 TEST_F(PredecessorReceiveTest, CheckOnlyConvertsAndRollsBack)
