@@ -6,6 +6,7 @@
 #include "common/QueryHelpers.h"
 #include "common/gui/ProgramPrompter.h"
 #include "metadata/gui/TfrmOpenStructure.h"
+#include "packages/gui/frm_Import.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -55,6 +56,7 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     });
     window(QStringLiteral("TfrmFeeSet"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
+    window(QStringLiteral("TfrmImport"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImport(owner); });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
 }
