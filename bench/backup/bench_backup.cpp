@@ -1,5 +1,6 @@
 // Backup and restore of a whole county against the plain tools on the same data, in one run:
-//   ours:   TDBBackup (dump + photos + archive, without verification), TDBRestore
+//   ours:   TDBBackup (dump + photos + archive, without verification), TDBRestore up to its
+//           answer (the replaced photos are removed afterwards in the background, timed apart)
 //   theirs: pg_dump -Fc, then tar | gzip -1 of the photo folder; pg_restore -c into the database
 // The database and photo folder come from the arguments; the connection from $MARROWFIELD_INI
 // and the server's programs from $MARROWFIELD_REGISTRY (bench/backup/run-bench.sh prepares
@@ -108,12 +109,18 @@ int main(int argc, char *argv[])
 
     timer.restart();
     prompter.clear();
-    if (!TDBRestore(prompter, progress).Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), work.path() + QLatin1Char('/')}, db)) {
+    TDBRestore restore(prompter, progress);
+    if (!restore.Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), work.path() + QLatin1Char('/')}, db)) {
         std::fprintf(stderr, "restore failed: %s\n", qPrintable(prompter.texts().join(u' ')));
         return 1;
     }
     const double restoreOurs = Seconds(timer);
     progress.finishStep();
+    // The replaced photos are removed by a detached process after the restore has answered; it
+    // is waited for here (and timed apart) so that it does not slow the plain tools' run.
+    timer.restart();
+    restore.waitForOldPhotosRemoved();
+    const double oldPhotosRemoved = Seconds(timer);
 
     timer.restart();
     if (!Shell(QStringLiteral("pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
@@ -126,6 +133,7 @@ int main(int argc, char *argv[])
     const qint64 sizePlain = QFileInfo(dump).size() + QFileInfo(tarball).size();
     std::printf("backup:  ours %.1f s, pg_dump -Fc + tar|gzip -1 %.1f s, ratio %.2f\n", backupOurs, backupPlain, backupOurs / backupPlain);
     std::printf("restore: ours %.1f s, pg_restore + gzip -d|tar %.1f s, ratio %.2f\n", restoreOurs, restorePlain, restoreOurs / restorePlain);
+    std::printf("         (the replaced photos were removed in the background %.1f s after the restore answered)\n", oldPhotosRemoved);
     std::printf("size:    ours %.1f MB, theirs %.1f MB, ratio %.2f\n", sizeOurs / 1e6, sizePlain / 1e6, double(sizeOurs) / double(sizePlain));
     if (alsoVerified) {
         timer.restart();
