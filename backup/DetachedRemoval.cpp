@@ -186,8 +186,8 @@ void TDetachedRemoval::wait()
     // Nothing is ever written: the end of the pipe is the end of the removal.
     char byte;
     for (;;) {
-        const ssize_t read = ::read(m_doneFd, &byte, 1);
-        if (read == 0 || (read < 0 && errno != EINTR))
+        const ssize_t got = ::read(m_doneFd, &byte, 1);
+        if (got == 0 || (got < 0 && errno != EINTR))
             break;
     }
     ::close(m_doneFd);
