@@ -1,6 +1,7 @@
 #include "backup/DBBackup.h"
 
 #include "backup/BackupPlaces.h"
+#include "backup/DBRestore.h"
 #include "backup/ServerPrograms.h"
 #include "backup/TableCounts.h"
 
@@ -27,6 +28,10 @@ void RemoveTempFolders(const QString &photoFolder)
         if (folder.endsWith(QLatin1String("temp")))
             DeleteFolder(folder);
     }
+    // Nor are the old trees a restore moved aside and whose removal has not ended (it was
+    // interrupted, or still runs): they would go into the backup as hidden folders.
+    for (const QString &name : TDBRestore::OldPhotoTrees(photoFolder))
+        DeleteFolder(QDir(photoFolder).filePath(name));
 }
 
 } // namespace

@@ -157,7 +157,8 @@ bool TDBRestore::ReplaceTopPhotos(const QString &unpacked, const QString &photoF
     }
     QString old;
     if (QFileInfo(target).isDir()) {
-        old = photoFolder + QStringLiteral("/.001.old-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        old = photoFolder + QLatin1Char('/') + QLatin1String(kOldPhotosPrefix)
+            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!Rename(target, old)) {
             DeleteFolder(fresh);
             return false;
@@ -169,9 +170,20 @@ bool TDBRestore::ReplaceTopPhotos(const QString &unpacked, const QString &photoF
         DeleteFolder(fresh);
         return false;
     }
-    if (!old.isEmpty())
-        DeleteFolder(old);
+    // The new tree is in place: the old one (and any an interrupted removal left) goes in the
+    // background, or here when no process can take it.
+    const QStringList aside = OldPhotoTrees(photoFolder);
+    if (!aside.isEmpty() && !m_oldPhotos.start(photoFolder, aside)) {
+        for (const QString &name : aside)
+            DeleteFolder(QDir(photoFolder).filePath(name));
+    }
     return true;
+}
+
+QStringList TDBRestore::OldPhotoTrees(const QString &photoFolder)
+{
+    return QDir(photoFolder).entryList({QLatin1String(kOldPhotosPrefix) + QLatin1Char('*')},
+                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
 }
 
 void TDBRestore::RunUpgrades(const QSqlDatabase &db, const QString &programFolder)

@@ -1,5 +1,6 @@
 // Backup and restore of a whole county against the plain tools on the same data, in one run:
-//   ours:   TDBBackup (dump + photos + archive, without verification), TDBRestore
+//   ours:   TDBBackup (dump + photos + archive, without verification), TDBRestore up to its
+//           answer (the replaced photos are removed afterwards in the background, timed apart)
 //   theirs: pg_dump -Fc, then tar | gzip -1 of the photo folder; pg_restore -c into the database
 // The database and photo folder come from the arguments; the connection from $MARROWFIELD_INI
 // and the server's programs from $MARROWFIELD_REGISTRY (bench/backup/run-bench.sh prepares
@@ -23,9 +24,27 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 double Seconds(const QElapsedTimer &timer) { return double(timer.elapsed()) / 1000.0; }
+
+// CPU seconds of this process and of its children that have been waited for (the dump and
+// restore programs, the plain tools' shells and pipelines). On a loaded machine wall times
+// depend on how many processes share the cores (a pipeline of two gets two shares), CPU time
+// does not.
+double CpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
 
 // Prints how long each step took (a step ends where the next step's text is shown), so that a
 // slow run shows where its time went.
@@ -93,39 +112,58 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = CpuSeconds();
     if (!TDBBackup(prompter, progress).Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), false}, db)) {
         std::fprintf(stderr, "backup failed: %s\n", qPrintable(prompter.texts().join(u' ')));
         return 1;
     }
     const double backupOurs = Seconds(timer);
+    const double backupOursCpu = CpuSeconds() - cpu;
     progress.finishStep();
 
     timer.restart();
+    cpu = CpuSeconds();
     if (!Shell(QStringLiteral("pg_dump -Fc -w %1 -f '%2' '%3' && tar -C '%4' -cf - . | gzip -1 > '%5'")
                    .arg(connection, dump, config.Database, photos, tarball), config))
         return 1;
     const double backupPlain = Seconds(timer);
+    const double backupPlainCpu = CpuSeconds() - cpu;
 
     timer.restart();
+    cpu = CpuSeconds();
     prompter.clear();
-    if (!TDBRestore(prompter, progress).Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), work.path() + QLatin1Char('/')}, db)) {
+    TDBRestore restore(prompter, progress);
+    if (!restore.Run({config, ours, photos, QString::fromLatin1(kDefaultArchivePassword), work.path() + QLatin1Char('/')}, db)) {
         std::fprintf(stderr, "restore failed: %s\n", qPrintable(prompter.texts().join(u' ')));
         return 1;
     }
     const double restoreOurs = Seconds(timer);
+    const double restoreOursCpu = CpuSeconds() - cpu;
     progress.finishStep();
+    // The replaced photos are removed by a detached process after the restore has answered; it
+    // is waited for here (and timed apart) so that it does not slow the plain tools' run.
+    timer.restart();
+    restore.waitForOldPhotosRemoved();
+    const double oldPhotosRemoved = Seconds(timer);
 
     timer.restart();
+    cpu = CpuSeconds();
     if (!Shell(QStringLiteral("pg_restore -l '%3' | grep -v ' CAST - CAST ' > '%4.list' && pg_restore -w %1 --single-transaction --clean --if-exists --no-owner -L '%4.list' -d '%2' '%3'"
                               " && mkdir -p '%4.photo' && gzip -dc '%5' | tar -C '%4.photo' -xf -")
                    .arg(connection, config.Database, dump, work.filePath(QStringLiteral("plain")), tarball), config))
         return 1;
     const double restorePlain = Seconds(timer);
+    const double restorePlainCpu = CpuSeconds() - cpu;
 
     const qint64 sizeOurs = QFileInfo(ours).size();
     const qint64 sizePlain = QFileInfo(dump).size() + QFileInfo(tarball).size();
     std::printf("backup:  ours %.1f s, pg_dump -Fc + tar|gzip -1 %.1f s, ratio %.2f\n", backupOurs, backupPlain, backupOurs / backupPlain);
     std::printf("restore: ours %.1f s, pg_restore + gzip -d|tar %.1f s, ratio %.2f\n", restoreOurs, restorePlain, restoreOurs / restorePlain);
+    std::printf("CPU:     backup ours %.1f s, plain %.1f s, ratio %.2f; restore ours %.1f s, plain %.1f s, ratio %.2f"
+                " (client side: the server's own work is in neither)\n",
+                backupOursCpu, backupPlainCpu, backupOursCpu / backupPlainCpu, restoreOursCpu, restorePlainCpu,
+                restoreOursCpu / restorePlainCpu);
+    std::printf("         (the replaced photos were removed in the background %.1f s after the restore answered)\n", oldPhotosRemoved);
     std::printf("size:    ours %.1f MB, theirs %.1f MB, ratio %.2f\n", sizeOurs / 1e6, sizePlain / 1e6, double(sizeOurs) / double(sizePlain));
     if (alsoVerified) {
         timer.restart();

@@ -42,6 +42,8 @@ TEST_F(BackupRestore, RestoreBringsBackEveryTableAndThePhotosOfTheBackup)
 {
     RecordingPrompter prompter;
     const QString file = path(QStringLiteral("out/county.dwbf"));
+    // What an interrupted removal of an earlier restore left is no photo either.
+    WriteFile(photos + QStringLiteral("/.001.old-0badf00d/MemberPic/old.jpg"), "replaced long ago");
     TDBBackup backup(prompter, progress);
     ASSERT_TRUE(backup.Run(BackupTo(path(QStringLiteral("out/county"))), db)) << prompter.texts().join(u'\n').toStdString();
     EXPECT_EQ(backup.backupFile(), file);
@@ -50,6 +52,7 @@ TEST_F(BackupRestore, RestoreBringsBackEveryTableAndThePhotosOfTheBackup)
     EXPECT_FALSE(backup.verifyReport().rows.isEmpty());
     // The web application's temporary folders are no photos.
     EXPECT_FALSE(QFileInfo::exists(photos + QStringLiteral("/001/uploadtemp")));
+    EXPECT_FALSE(QFileInfo::exists(photos + QStringLiteral("/.001.old-0badf00d")));
     const QMap<QString, QString> tables = DatabaseState();
     const QMap<QString, QByteArray> tree = TreeState(photos + QStringLiteral("/001"));
 
@@ -63,7 +66,9 @@ TEST_F(BackupRestore, RestoreBringsBackEveryTableAndThePhotosOfTheBackup)
     EXPECT_TRUE(DatabaseState() == tables) << Differences(DatabaseState(), tables);
     EXPECT_TRUE(TreeState(photos + QStringLiteral("/001")) == tree) << QStringList(TreeState(photos + QStringLiteral("/001")).keys()).join(u' ').toStdString();
     EXPECT_FALSE(Sql::AnyRow(db, QStringLiteral("SELECT 1 FROM REPORT_LIMIT")));
-    // No working files stay beside the photos or in the user's cache.
+    // No working files stay beside the photos or in the user's cache (the old photos go in the
+    // background).
+    restore.waitForOldPhotosRemoved();
     EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("001")});
     EXPECT_TRUE(QDir(path(QStringLiteral("cache/Marrowfield"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
