@@ -229,6 +229,7 @@ TEST_F(DistributionTest, HostileConditionsAndBrokenPackagesChangeNothing)
                                                   m_dir.filePath(u"hostile%1.rar"_s.arg(++n)));
         RecordingPrompter prompter;
         EXPECT_FALSE(Receive(subordinate, changed, kSubordinate, model.get(), Archiver(), &prompter)) << c.label;
+        EXPECT_TRUE(m_lastError.contains(u"OS_"_s)) << c.label << ": " << m_lastError.toStdString();
         EXPECT_EQ(Snapshot(subordinate), before) << c.label;
     }
     // A table the distribution does not carry.
