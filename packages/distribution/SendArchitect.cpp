@@ -124,16 +124,23 @@ bool TSendArchitect::fail(const QString &message)
     return false;
 }
 
+QString TSendArchitect::Refusal(const QList<TSendChoice> &ticked, const QString &targetPath)
+{
+    if (ticked.isEmpty())
+        return u"请先选择要下放信息集！"_s;
+    if (targetPath.trimmed().isEmpty())
+        return u"请先选择保存位置！"_s;
+    return {};
+}
+
 bool TSendArchitect::Send(const QList<TSendChoice> &ticked, const QString &orgCode,
                           const QString &orgName, const QString &targetPath)
 {
     m_error.clear();
     m_tables.clear();
     m_lookupString.clear();
-    if (ticked.isEmpty())
-        return fail(u"请先选择要下放信息集！"_s);
-    if (targetPath.trimmed().isEmpty())
-        return fail(u"请先选择保存位置！"_s);
+    if (const QString refusal = Refusal(ticked, targetPath); !refusal.isEmpty())
+        return fail(refusal);
     const QString path = PackageFilePath(targetPath);
     try {
         if (!WritePackage(ticked, orgCode, orgName, path))

@@ -61,6 +61,10 @@ public:
 
     void SetArchiver(const TManifestArchiver &archiver) { m_archiver = archiver; }
 
+    // Why a send of these sets to that path is refused before any work ("请先选择要下放信息集！",
+    // "请先选择保存位置！"); empty when it may go ahead. Windows ask before they start the worker.
+    static QString Refusal(const QList<TSendChoice> &ticked, const QString &targetPath);
+
     // Writes the package of the ticked sets to PackageFilePath(targetPath) and says how it went
     // through the prompter ("执行成功，文件包已保存在【folder】文件夹下" or the failure). Nothing
     // in the database changes; the target is replaced only by a complete package.

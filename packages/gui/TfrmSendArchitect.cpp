@@ -81,6 +81,14 @@ TfrmSendArchitect::TfrmSendArchitect(QWidget *owner, std::shared_ptr<TCustomStru
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 3, 0, 1, 3);
 
+    // A click on a node's text toggles its tick as a click on its box does; the state at the
+    // press tells the two apart, so a click on the box is not undone.
+    connect(tvwTables, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem *node) { m_pressedTicked = tvwTables->IsChecked(node); });
+    connect(tvwTables, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
+        if (tvwTables->IsChecked(node) == m_pressedTicked)
+            tvwTables->SetChecked(node, !m_pressedTicked);
+    });
     connect(btnBrowser, &QPushButton::clicked, this, &TfrmSendArchitect::btnBrowserClick);
     connect(btnExportArchitect, &QPushButton::clicked, this, &TfrmSendArchitect::btnExportArchitectClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -149,6 +157,10 @@ void TfrmSendArchitect::btnExportArchitectClick()
             ticked.append({item->ParentId, item->Id.section(u'/', 1)});
     }
     const QString path = edtSavePath->text();
+    if (const QString refusal = TSendArchitect::Refusal(ticked, path); !refusal.isEmpty()) {
+        m_prompter.ShowInfo(refusal);
+        return;
+    }
     const QString orgCode = m_orgCode;
     const QString orgName = m_orgName;
     TWorker worker(m_prompter);

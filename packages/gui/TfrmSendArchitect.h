@@ -48,4 +48,5 @@ private:
     QString m_orgName;
     QString m_proposedName; // M
     QString m_saveFolder;   // S
+    bool m_pressedTicked = false;
 };

@@ -76,7 +76,12 @@ TEST(DistributionWindows, SendTreeListsOwnSetsOrganisationsFirstAndProposesTheNa
     window.btnExportArchitectClick();
     EXPECT_EQ(prompter.texts().last(), u"请先选择要下放信息集！"_s);
     EXPECT_TRUE(window.TickTable(DataKind::PartyMember));
-    EXPECT_TRUE(tree->IsChecked(tree->topLevelItem(1)->child(0)));
+    QTreeWidgetItem *a79 = tree->topLevelItem(1)->child(0);
+    EXPECT_TRUE(tree->IsChecked(a79));
+    // A click on the node's text toggles its tick.
+    Q_EMIT tree->itemPressed(a79, 0);
+    Q_EMIT tree->itemClicked(a79, 0);
+    EXPECT_FALSE(tree->IsChecked(a79));
 }
 
 TEST(DistributionWindows, ReceiveListsOnlyDistributions)
