@@ -255,7 +255,7 @@ TDBField *TStructureDBManager::AddFieldEx(std::unique_ptr<TDBField> &field, bool
     if (!field)
         throw DatabaseError(QStringLiteral("没有要添加的信息项"));
     TDBTable &table = OwningTable(*field);
-    SqlTransaction transaction(m_db);
+    JoinedTransaction transaction(m_db);
     TDBField *added = AddFieldInTransaction(field, addColumn);
     try {
         transaction.Commit();

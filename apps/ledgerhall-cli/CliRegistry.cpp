@@ -39,6 +39,7 @@ CliRegistry::CliRegistry()
     addCodeSetCommands(m_commands);
     addSysMaintCommands(m_commands);
     addReceivePredecessorCommand(m_commands);
+    addDistributionCommands(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -32,6 +32,7 @@ void addInfoSetCommands(CliCommandList &commands);
 void addCodeSetCommands(CliCommandList &commands);
 void addSysMaintCommands(CliCommandList &commands);
 void addReceivePredecessorCommand(CliCommandList &commands);
+void addDistributionCommands(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

@@ -4,9 +4,12 @@
 #include "backup/gui/frm_DBResume.h"
 #include "codes/gui/TfrmCodeOpen.h"
 #include "common/QueryHelpers.h"
+#include "common/Session.h"
 #include "common/gui/ProgramPrompter.h"
 #include "metadata/gui/TfrmOpenStructure.h"
 #include "packages/gui/frm_Import.h"
+#include "packages/gui/TfrmImportArchitect.h"
+#include "packages/gui/TfrmSendArchitect.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -54,6 +57,11 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     window(QStringLiteral("TfrmCodeOpen"), [](QWidget *owner, const TPSMRequest &) {
         return new TfrmCodeOpen(owner, SharedConnection(), LoginOpenStructure());
     });
+    window(QStringLiteral("TfrmSendArchitect"), [](QWidget *owner, const TPSMRequest &) {
+        return new TfrmSendArchitect(owner, LoginCustomStructure(), Session().LoginOrgCode, Session().LoginOrgName);
+    });
+    window(QStringLiteral("TfrmImportArchitect"),
+           [](QWidget *owner, const TPSMRequest &) { return new TfrmImportArchitect(owner); });
     window(QStringLiteral("TfrmFeeSet"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
     window(QStringLiteral("TfrmImport"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImport(owner); });

@@ -26,6 +26,7 @@ const QStringList kCommands = {
     QStringLiteral("code-list"),      QStringLiteral("code-add"),         QStringLiteral("code-edit"),
     QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
     QStringLiteral("receive-predecessor"),
+    QStringLiteral("send-infosets"),  QStringLiteral("receive-infosets"),
 };
 
 // The names in the "commands:" section of the program's help.
