@@ -33,6 +33,7 @@ protected:
         };
         for (const char *sql : statements)
             Sql::Exec(db, QString::fromUtf8(sql));
+        m_undated = Count(QStringLiteral("SELECT COUNT(*) FROM C03 WHERE A0000 = 'QS^0009' AND COALESCE(C0317, '') = ''"));
     }
 
     void ExpectTransferred(const QString &today)
@@ -54,9 +55,11 @@ protected:
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0000 IN ('QS^0007', 'QS^0008', 'QS^0009', 'QS^0011') "
                                        "AND A0160 = '001'")),
                   4);
+        // Its rows without a transfer date ('' or NULL, two of them ours) now have one.
+        ASSERT_GE(m_undated, 2);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM C03 WHERE A0000 = 'QS^0009' AND C0321 = '281' AND C0317 = :D"),
                         {{QStringLiteral("D"), today}}),
-                  2);
+                  m_undated);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM C03 WHERE A0000 = 'QS^0009' AND C0321 = '211' AND C0317 = '20200101'")), 1);
         // The sibling whose code shares the text is untouched.
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM D01 WHERE D0107 = '001.0020'")), 1);
@@ -67,6 +70,8 @@ protected:
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM D01 WHERE D0107 = '001.001'")), 1);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0000 = 'QS^0001' AND A0160 = '001.001.001'")), 1);
     }
+
+    int m_undated = 0;
 };
 
 TEST_F(TransferOut, TheExportRemovesTheBranchAndMovesTheStayingMembersToTheParent)
