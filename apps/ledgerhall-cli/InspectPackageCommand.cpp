@@ -2,6 +2,7 @@
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
 
+#include "common/SettingsFile.h"
 #include "packages/format/archive/FileCompress.h"
 #include "packages/format/datafile/QryXml.h"
 
@@ -15,6 +16,15 @@ const QStringList kInfoKeys = {
     QStringLiteral("orgcode"),  QStringLiteral("orgname"),  QStringLiteral("outtime"), QStringLiteral("outtype"),
     QStringLiteral("outphoto"), QStringLiteral("outorglife"), QStringLiteral("IVERSION"), QStringLiteral("psncount"),
 };
+
+// The table's lines as they come (they are indented already), without the last line end.
+QString Indented(const QString &table)
+{
+    QString text = table;
+    while (text.endsWith(QChar(u'\n')))
+        text.chop(1);
+    return text;
+}
 
 class InspectPackageCommand final : public CliCommand
 {
@@ -40,7 +50,7 @@ protected:
         const QString folder = work.path() + QStringLiteral("/package/");
         const QString password = context.iniPath.isEmpty() ? ArchivePassword() : ArchivePassword(context.iniPath);
         const TUnpackOutcome unpacked = UnpackArchiveWithOutcome(file, folder, password, context.printer.prompter(),
-                                                                 nullptr, TUnpackLimits::FromSettings(context.iniPath));
+                                                                 nullptr, TUnpackLimits::FromSettings(context.iniPath.isEmpty() ? SettingsFilePath() : context.iniPath));
         if (unpacked == TUnpackOutcome::WrongPassword) {
             context.printer.error(QStringLiteral("the package asks for another archive password"));
             return CliExit::Failed;
@@ -58,7 +68,7 @@ protected:
         for (const QString &key : kInfoKeys)
             info.append({key, CliPrinter::printable(xml.GetInfo(key))});
         context.printer.result(QStringLiteral("info:"));
-        context.printer.result(CliPrinter::table(info).trimmed().prepend(QStringLiteral("  ")).replace(QChar(u'\n'), QStringLiteral("\n  ")));
+        context.printer.result(Indented(CliPrinter::table(info)));
 
         QMap<QString, qint64> rows;
         QStringList tables;
@@ -85,7 +95,7 @@ protected:
         for (const QString &table : tables)
             counts.append({CliPrinter::printable(table), QString::number(rows.value(table))});
         if (!counts.isEmpty())
-            context.printer.result(CliPrinter::table(counts).trimmed().prepend(QStringLiteral("  ")).replace(QChar(u'\n'), QStringLiteral("\n  ")));
+            context.printer.result(Indented(CliPrinter::table(counts)));
         return CliExit::Ok;
     }
 };

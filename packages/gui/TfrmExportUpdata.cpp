@@ -51,6 +51,8 @@ TfrmExportUpdata::TfrmExportUpdata(QWidget *owner, IPrompter *prompter)
     buttons->addWidget(btnExport);
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 3, 0, 1, 3);
+    // A small form: the dialog keeps the size its rows need instead of a stretched default.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSelectPath, &QPushButton::clicked, this, &TfrmExportUpdata::btnSelectPathClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmExportUpdata::btnExportClick);

@@ -63,10 +63,13 @@ TEST_F(CliExport, UploadPrintsThePackageAndInspectShowsWhatItCarries)
     // No database, no login.
     const CliOutcome inspect = Run(QString(), {QStringLiteral("inspect-package"), package});
     ASSERT_EQ(inspect.exitCode, 0) << Describe({}, inspect);
-    for (const char *expected : {"orgcode   001.002", "outtype   0", "psncount  6", "IVERSION  100", "organisations: 3",
-                                 "  001.002.001  青石县第一中学党支部", "A01 ", "DLIFE "})
-        EXPECT_TRUE(inspect.out.contains(QString::fromUtf8(expected))) << expected << "\n" << inspect.out.toStdString();
-    EXPECT_TRUE(inspect.out.contains(QStringLiteral("\n  A01  ")) || inspect.out.contains(QStringLiteral("A01 "))) << inspect.out.toStdString();
+    // The columns are padded; compare with the blanks collapsed.
+    const QString shown = inspect.out.simplified();
+    for (const char *expected : {"orgcode 001.002", "outtype 0", "outphoto 1", "psncount 6", "IVERSION 100",
+                                 "organisations: 3", "001.002.001 青石县第一中学党支部", "A01 6", "D01 3", "DLIFE 1",
+                                 "MFAMILY 0"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << "\n" << inspect.out.toStdString();
+    EXPECT_TRUE(inspect.err.isEmpty()) << inspect.err.toStdString();
 }
 
 TEST_F(CliExport, TheMainWindowsGatesAndTheUsersSubtreeHold)
