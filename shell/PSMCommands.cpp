@@ -8,13 +8,15 @@ using M = TPSMModule;
 using K = TPSMCommandKind;
 using C = TPSMCheck;
 
-const std::array<TPSMCommand, 18> kCommands{{
+const std::array<TPSMCommand, 19> kCommands{{
     {"btnUserManage", "用户管理", M::UserManagement, K::Button, C::None, "TfrmUserRightNew", ""},
     {"btnModifyPassword", "修改密码", M::UserManagement, K::Button, C::None, "TfrmModifyPassword", ""},
     {"btnRoleUser", "用户权限管理", M::UserManagement, K::Button, C::None, "TfrmRoleUser", ""},
 
     {"btnUpload", "信息上报", M::DataPackages, K::Button, C::ServerMachine, "TfrmExportUpdata", "0"},
     {"btnReturn", "信息返还", M::DataPackages, K::Button, C::ServerMachine, "TfrmExportUpdata", "1"},
+    // The whole-organisation transfer out: the window itself lets only the administrator on.
+    {"btnTransferOut", "整建制转出", M::DataPackages, K::Button, C::ServerMachine, "TfrmExportUpdata", "2"},
     {"btnReceive", "信息接收", M::DataPackages, K::Button, C::ServerMachine, "TfrmImportUpdata", ""},
     {"btnReceiveAshgrove", "接收《Ashgrove》数据包", M::DataPackages, K::Button, C::None, "TfrmImport", "6"},
 

@@ -40,6 +40,8 @@ CliRegistry::CliRegistry()
     addSysMaintCommands(m_commands);
     addReceivePredecessorCommand(m_commands);
     addDistributionCommands(m_commands);
+    addExportPackageCommand(m_commands);
+    addInspectPackageCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

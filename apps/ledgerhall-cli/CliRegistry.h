@@ -33,6 +33,8 @@ void addCodeSetCommands(CliCommandList &commands);
 void addSysMaintCommands(CliCommandList &commands);
 void addReceivePredecessorCommand(CliCommandList &commands);
 void addDistributionCommands(CliCommandList &commands);
+void addExportPackageCommand(CliCommandList &commands);
+void addInspectPackageCommand(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

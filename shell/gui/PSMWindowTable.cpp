@@ -10,6 +10,7 @@
 #include "packages/gui/frm_Import.h"
 #include "packages/gui/TfrmImportArchitect.h"
 #include "packages/gui/TfrmSendArchitect.h"
+#include "packages/gui/TfrmExportUpdata.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -65,6 +66,13 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     window(QStringLiteral("TfrmFeeSet"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
     window(QStringLiteral("TfrmImport"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImport(owner); });
+    // "信息上报" (mode 0), "信息返还" (1) and "整建制转出" (2): Execute asks for the organisation
+    // (or refuses) before the window shows, so the target is an action.
+    action(QStringLiteral("TfrmExportUpdata"), [](QWidget *owner, const TPSMRequest &request) {
+        const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter(owner);
+        TfrmExportUpdata form(owner, prompter.get());
+        form.Execute(request.mode.isEmpty() ? QChar() : request.mode.at(0));
+    });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
 }

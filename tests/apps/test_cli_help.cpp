@@ -27,6 +27,7 @@ const QStringList kCommands = {
     QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
     QStringLiteral("receive-predecessor"),
     QStringLiteral("send-infosets"),  QStringLiteral("receive-infosets"),
+    QStringLiteral("export-package"), QStringLiteral("inspect-package"),
 };
 
 // The names in the "commands:" section of the program's help.
@@ -93,7 +94,7 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             QStringLiteral("help"),    QStringLiteral("check-connection"), QStringLiteral("scramble"),
             QStringLiteral("unscramble"), QStringLiteral("write-settings"), QStringLiteral("digest"),
             QStringLiteral("archive-pack"), QStringLiteral("archive-unpack"), QStringLiteral("recordset-show"),
-            QStringLiteral("manifest"),
+            QStringLiteral("manifest"), QStringLiteral("inspect-package"),
         };
         const bool logsIn = !offline.contains(name);
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();

@@ -1,0 +1,97 @@
+// The full-package export of a whole county against the server's own COPY of the same rows, in
+// one run:
+//   ours:   FullPackageExporter (return package, no photos): per organisation and table one
+//           query, rows into the data files, then the archive
+//   theirs: COPY (the same columns of the same rows, one statement per table) TO STDOUT
+// The database comes from the argument, the connection from $MARROWFIELD_INI
+// (bench/export/run-bench.sh prepares both). Prints rows, wall times, rows per second, the
+// ratio and the export's peak resident size.
+
+#include "bench/support/LibpqBaseline.h"
+
+#include "common/ProgressSink.h"
+#include "common/uPublic.h"
+#include "metadata/OpenStructure.h"
+#include "metadata/StructureDBManager.h"
+#include "packages/export/ExportTables.h"
+#include "packages/export/FullPackageExport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: bench_export DATABASE [ORGCODE]\n");
+        return 2;
+    }
+    TDatabaseConfig config = ReadDatabaseConfig();
+    config.Database = QString::fromLocal8Bit(argv[1]);
+    const QString org = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("001");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench"));
+    db.setDatabaseName(ConnectionString(config));
+    if (!db.open()) {
+        std::fprintf(stderr, "no connection to %s\n", argv[1]);
+        return 1;
+    }
+    PGconn *pq = LibpqBaseline::connect(config.Database);
+    if (pq == nullptr)
+        return 1;
+
+    const std::shared_ptr<const TOpenStructure> model = TStructureDBManager(db).LoadStructure();
+    const QList<TExportTable> plan = ExportTablePlan(*model, db);
+
+    // COPY of the same rows: each table's row query for the whole subtree at once.
+    const QString subtree = QStringLiteral(" IN (SELECT D0107 FROM D01 WHERE D0107 = '%1' OR D0107 LIKE '%1.%%') ").arg(org);
+    qint64 copyRows = 0;
+    qint64 copyBytes = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (const TExportTable &table : plan) {
+        QString sql = ExportRowQuery(table);
+        sql.replace(QStringLiteral("= :C"), subtree);
+        QByteArray rows;
+        const qint64 bytes = LibpqBaseline::copyOut(pq, sql, &rows);
+        if (bytes < 0) {
+            std::fprintf(stderr, "COPY failed for %s\n", qPrintable(table.name));
+            return 1;
+        }
+        copyBytes += bytes;
+        copyRows += rows.count('\n');
+    }
+    const double copySeconds = double(timer.nsecsElapsed()) / 1e9;
+    PQfinish(pq);
+
+    QTemporaryDir out;
+    TFullExportRequest request;
+    request.mode = QLatin1Char('1');
+    request.orgCode = org;
+    request.orgName = QStringLiteral("bench");
+    request.outputFolder = out.path();
+    request.withPhotos = false;
+    request.model = model;
+    NullProgressSink quiet;
+    LibpqBaseline::resetPeak();
+    timer.restart();
+    const TFullExportOutcome outcome = FullPackageExporter(db, request).run(quiet);
+    const double oursSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double peak = LibpqBaseline::peakRssMb();
+    if (!outcome.ok) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(outcome.errorText));
+        return 1;
+    }
+    std::printf("tables %lld, organisations %d, members %lld, rows %lld (COPY text %.1f MB)\n",
+                static_cast<long long>(plan.size()), outcome.orgCount, static_cast<long long>(outcome.memberCount),
+                static_cast<long long>(copyRows), double(copyBytes) / 1048576.0);
+    std::printf("COPY TO    %8.2f s  %10.0f rows/s\n", copySeconds, double(copyRows) / copySeconds);
+    std::printf("export     %8.2f s  %10.0f rows/s  package %.1f MB  peak RSS %.1f MB\n", oursSeconds,
+                double(copyRows) / oursSeconds, double(QFileInfo(outcome.packagePath).size()) / 1048576.0, peak);
+    std::printf("ratio (export rows/s : COPY rows/s) %.2f\n", copySeconds / oursSeconds);
+    return 0;
+}
