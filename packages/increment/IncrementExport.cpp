@@ -180,6 +180,15 @@ QString TIncrementExport::PackageName(const QString &orgName, const QDateTime &w
         + when.toString(QStringLiteral("yyyyMMdd_hhmmss"));
 }
 
+QString TIncrementExport::CheckRequest(const TIncrementExportRequest &request)
+{
+    if (request.saveFolder.isEmpty())
+        return QStringLiteral("请选择保存路径！");
+    if (request.orgName.isEmpty())
+        return QStringLiteral("当前库中没有数据！");
+    return {};
+}
+
 bool TIncrementExport::fail(const QString &text)
 {
     m_error = text;
@@ -193,10 +202,9 @@ bool TIncrementExport::Run(const TIncrementExportRequest &request, const QSqlDat
     m_packagePath.clear();
     m_version = 0;
     m_error.clear();
-    if (request.saveFolder.isEmpty())
-        return fail(QStringLiteral("请选择保存路径！"));
-    if (request.orgName.isEmpty())
-        return fail(QStringLiteral("当前库中没有数据！"));
+    const QString refused = CheckRequest(request);
+    if (!refused.isEmpty())
+        return fail(refused);
     if (!QFileInfo(request.saveFolder).isDir() && !QDir().mkpath(request.saveFolder))
         return fail(QStringLiteral("不能创建文件夹：%1").arg(request.saveFolder));
 

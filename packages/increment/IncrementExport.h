@@ -43,6 +43,10 @@ public:
     bool Run(const TIncrementExportRequest &request, const QSqlDatabase &db,
              const TOpenStructure &structure);
 
+    // The message that refuses the request before any work ("请选择保存路径！", "当前库中没有数据！"),
+    // or an empty text.
+    static QString CheckRequest(const TIncrementExportRequest &request);
+
     QString PackagePath() const { return m_packagePath; }
     int Version() const { return m_version; }
     QString ErrorText() const { return m_error; }

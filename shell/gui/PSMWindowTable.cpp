@@ -6,6 +6,8 @@
 #include "common/QueryHelpers.h"
 #include "common/gui/ProgramPrompter.h"
 #include "metadata/gui/TfrmOpenStructure.h"
+#include "packages/gui/TfrmImportCollect.h"
+#include "packages/gui/TfrmIncrement.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -57,4 +59,6 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
+    window(QStringLiteral("TfrmIncrement"), [](QWidget *owner, const TPSMRequest &) { return new TfrmIncrement(owner); });
+    window(QStringLiteral("TfrmImportCollect"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportCollect(owner); });
 }
