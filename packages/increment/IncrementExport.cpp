@@ -154,6 +154,32 @@ void CopyAttachments(const QSqlDatabase &db, const QString &photoFolder, const Q
     }
 }
 
+// The session's transactions at the repeatable-read level while the object lives; the
+// server's default level again afterwards (the connection may be the program's shared one).
+class RepeatableReadSession
+{
+public:
+    explicit RepeatableReadSession(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        Sql::Exec(m_db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    }
+    ~RepeatableReadSession()
+    {
+        try {
+            Sql::Exec(m_db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        } catch (const DatabaseError &error) {
+            // A destructor cannot fail the export that has already ended; the log says it.
+            qWarning("increment export: the isolation level was not reset: %s", qPrintable(error.text()));
+        }
+    }
+    RepeatableReadSession(const RepeatableReadSession &) = delete;
+    RepeatableReadSession &operator=(const RepeatableReadSession &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
 // Reads the organisation's counter, making the row of a first export. Answers the version the
 // package carries, which is also the value the counter moves on from.
 int ReadVersion(const QSqlDatabase &db, const QString &orgCode)
@@ -224,10 +250,12 @@ bool TIncrementExport::Run(const TIncrementExportRequest &request, const QSqlDat
     try {
         if (!QDir().mkpath(folder))
             throw ExportFailure{QStringLiteral("不能创建文件夹：%1").arg(folder)};
+        // The whole export reads one snapshot, and the final DELETE of the change log reaches
+        // only the entries in it. The level is set for the session before the transaction
+        // begins: the ODBC driver runs each statement inside a savepoint of its own, where
+        // SET TRANSACTION is refused.
+        const RepeatableReadSession repeatableRead(db);
         SqlTransaction transaction(db);
-        // Before any other statement: the whole export reads one snapshot, and the final
-        // DELETE of the change log reaches only the entries in it.
-        Sql::Exec(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
 
         for (const QString &type : IncrementTables::ChangeTypes()) {
             RecordSet changes;

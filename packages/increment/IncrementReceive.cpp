@@ -120,7 +120,7 @@ private:
         return list.value(row, field).toString();
     }
 
-    void Run(const TBoundStatement &statement)
+    void RunStatement(const TBoundStatement &statement)
     {
         if (!statement.sql.isEmpty())
             Sql::Exec(m_db, statement.sql, statement.params);
@@ -140,7 +140,7 @@ private:
                 RequireInSubtree(code, QStringLiteral("org.xml"));
                 if (Text(orgs, i, QStringLiteral("deltag")) == u"1") {
                     for (const QString &table : order)
-                        Run(IncrementalDeleteStatement(table, code, QStringLiteral("1"), {}, {}, {}));
+                        RunStatement(IncrementalDeleteStatement(table, code, QStringLiteral("1"), {}, {}, {}));
                 } else {
                     for (const QString &table : {QStringLiteral("D01"), QStringLiteral("D03"), QStringLiteral("D30"), QStringLiteral("D05"), QStringLiteral("D16")})
                         Sql::Exec(m_db, QStringLiteral("delete from ") + table + QStringLiteral(" where D0107 = :O"),
@@ -166,7 +166,7 @@ private:
                 }
                 const QString flag = Text(members, i, QStringLiteral("deltag"));
                 for (const QString &table : order)
-                    Run(IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
+                    RunStatement(IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
             }
             if (!keys.isEmpty()) {
                 Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_MEMBER_KEYS (A0000 varchar(100), D0107 varchar(100)) ON COMMIT DROP"));

@@ -229,7 +229,8 @@ TEST_F(CollectReceive, ShortInfoFileAndDamagedArchiveLeaveNoWorkingFolder)
     EXPECT_EQ(info->persons, QStringLiteral("3"));
 
     TImportCollect import(prompter);
-    EXPECT_FALSE(import.Choose(PackCj(WritePackage(kBranch, QByteArray("采集支部\r\n001.001.001\r\n")))), kPassword));
+    const QString shortPackage = PackCj(WritePackage(kBranch, QByteArray("采集支部\r\n001.001.001\r\n")));
+    EXPECT_FALSE(import.Choose(shortPackage, kPassword));
     EXPECT_EQ(prompter.last().text, QStringLiteral("数据包类型不正确！"));
     EXPECT_FALSE(import.Ready());
     WriteFile(path(QStringLiteral("broken.cj")), "not an archive at all");

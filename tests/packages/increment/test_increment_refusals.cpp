@@ -109,7 +109,7 @@ TEST_P(IncrementRefusal, RefusesAndChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("evil.jpg"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IncrementRefusal, ::testing::ValuesIn(kCases), [](const auto &info) { return CaseName(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, IncrementRefusal, ::testing::ValuesIn(kCases), [](const auto &caseInfo) { return CaseName(caseInfo.param.label); });
 
 // The delete statement of one change entry, for the rules that decide what an entry removes.
 struct DeleteCase
@@ -156,6 +156,6 @@ TEST_P(IncrementDeleteStatement, Rule)
         EXPECT_TRUE(statement.sql.contains(u':' + name)) << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IncrementDeleteStatement, ::testing::ValuesIn(kDeleteCases), [](const auto &info) { return CaseName(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, IncrementDeleteStatement, ::testing::ValuesIn(kDeleteCases), [](const auto &caseInfo) { return CaseName(caseInfo.param.label); });
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(IncrementRoundTrip, ChangedTablesArriveAndVersionsFollowEachOther)
     EXPECT_EQ(Value(sender, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = :O"), {{QStringLiteral("O"), kOrg}}), QStringLiteral("101"));
     EXPECT_EQ(Value(sender, QStringLiteral("SELECT COUNT(*) FROM increment")), QStringLiteral("0"));
     // Rows changed twice travel once.
-    for (const QString table : {QStringLiteral("D01"), QStringLiteral("DLIFE")}) {
+    for (const QString &table : {QStringLiteral("D01"), QStringLiteral("DLIFE")}) {
         RecordSet rows;
         ASSERT_TRUE(rows.loadXml(first + u'/' + table + QStringLiteral(".xml"))) << table.toStdString();
         EXPECT_EQ(rows.rowCount(), 1) << table.toStdString();
