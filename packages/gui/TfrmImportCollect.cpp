@@ -62,6 +62,7 @@ TfrmImportCollect::TfrmImportCollect(QWidget *owner, IPrompter *prompter)
     connect(btnOpen, &QPushButton::clicked, this, &TfrmImportCollect::btnOpenClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmImportCollect::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(sizeHint().width(), 300);
 }
 
 TfrmImportCollect::~TfrmImportCollect() = default;

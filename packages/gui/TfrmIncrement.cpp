@@ -65,6 +65,7 @@ TfrmIncrement::TfrmIncrement(QWidget *owner, IPrompter *prompter)
     connect(btnSelectPath, &QPushButton::clicked, this, &TfrmIncrement::btnSelectPathClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmIncrement::btnExportClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(sizeHint());
     FormShow();
 }
 
