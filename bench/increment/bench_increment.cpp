@@ -9,6 +9,7 @@
 
 #include "bench/support/LibpqBaseline.h"
 #include "common/ProgressSink.h"
+#include "common/Prompter.h"
 #include "common/SqlQuery.h"
 #include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
