@@ -55,8 +55,8 @@ void MakeMembers(const QSqlDatabase &db, int count)
 {
     Sql::Exec(db, QStringLiteral(
         "INSERT INTO A01 (A0000, A0101, A0104, A0107, A0117, A0134, A0144, A0159, A0159A, A0160, A0184, A0193, A0193A, A0199A, A0199B, SORTID) "
-        "SELECT 'BN^' || n, '测试党员' || n, '1', '19800101', '01', '20000801', '20050701', '5', '5', :O, "
-        "'3305221980010100' || n, '201302', 0, '青石县第一中学教师', NULL, n FROM generate_series(1, :N) AS n"),
+        "SELECT 'BN^' || n::text, '测试党员' || n::text, '1', '19800101', '01', '20000801', '20050701', '5', '5', :O, "
+        "'3305221980010100' || n::text, '201302', 0, '青石县第一中学教师', NULL, n FROM generate_series(1, :N) AS n"),
               {{QStringLiteral("O"), kBranch}, {QStringLiteral("N"), count}});
 }
 
