@@ -8,7 +8,7 @@ using M = TPSMModule;
 using K = TPSMCommandKind;
 using C = TPSMCheck;
 
-const std::array<TPSMCommand, 19> kCommands{{
+const std::array<TPSMCommand, 20> kCommands{{
     {"btnUserManage", "用户管理", M::UserManagement, K::Button, C::None, "TfrmUserRightNew", ""},
     {"btnModifyPassword", "修改密码", M::UserManagement, K::Button, C::None, "TfrmModifyPassword", ""},
     {"btnRoleUser", "用户权限管理", M::UserManagement, K::Button, C::None, "TfrmRoleUser", ""},
@@ -18,6 +18,7 @@ const std::array<TPSMCommand, 19> kCommands{{
     // The whole-organisation transfer out: the window itself lets only the administrator on.
     {"btnTransferOut", "整建制转出", M::DataPackages, K::Button, C::ServerMachine, "TfrmExportUpdata", "2"},
     {"btnReceive", "信息接收", M::DataPackages, K::Button, C::ServerMachine, "TfrmImportUpdata", ""},
+    {"btnIncrement", "信息增量上报", M::DataPackages, K::Button, C::ServerMachine, "TfrmIncrement", ""},
     {"btnReceiveAshgrove", "接收《Ashgrove》数据包", M::DataPackages, K::Button, C::None, "TfrmImport", "6"},
 
     {"btnFeeSet", "党费交纳初始日期", M::SystemMaintenance, K::Button, C::None, "TfrmFeeSet", ""},

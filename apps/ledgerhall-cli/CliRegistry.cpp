@@ -42,6 +42,7 @@ CliRegistry::CliRegistry()
     addDistributionCommands(m_commands);
     addExportPackageCommand(m_commands);
     addInspectPackageCommand(m_commands);
+    addIncrementCommands(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

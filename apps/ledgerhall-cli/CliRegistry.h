@@ -35,6 +35,7 @@ void addReceivePredecessorCommand(CliCommandList &commands);
 void addDistributionCommands(CliCommandList &commands);
 void addExportPackageCommand(CliCommandList &commands);
 void addInspectPackageCommand(CliCommandList &commands);
+void addIncrementCommands(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

@@ -11,6 +11,8 @@
 #include "packages/gui/TfrmImportArchitect.h"
 #include "packages/gui/TfrmSendArchitect.h"
 #include "packages/gui/TfrmExportUpdata.h"
+#include "packages/gui/TfrmImportCollect.h"
+#include "packages/gui/TfrmIncrement.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -75,4 +77,6 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
+    window(QStringLiteral("TfrmIncrement"), [](QWidget *owner, const TPSMRequest &) { return new TfrmIncrement(owner); });
+    window(QStringLiteral("TfrmImportCollect"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportCollect(owner); });
 }

@@ -28,6 +28,7 @@ const QStringList kCommands = {
     QStringLiteral("receive-predecessor"),
     QStringLiteral("send-infosets"),  QStringLiteral("receive-infosets"),
     QStringLiteral("export-package"), QStringLiteral("inspect-package"),
+    QStringLiteral("export-increment"), QStringLiteral("receive-collect"),
 };
 
 // The names in the "commands:" section of the program's help.

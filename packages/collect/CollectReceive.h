@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class IPrompter;
+class IProgressSink;
+
+// The two windows that receive a collection package differ only in their table list and in
+// how far they adjust a party group's rows.
+enum class TCollectVariant {
+    ReceiveWindow, // the package receive window (type "9"): every table, every adjustment
+    ImportCollect  // TfrmImportCollect: the shorter list, a party group's A01 only
+};
+
+struct TCollectReceiveRequest
+{
+    QString workFolder; // the unpacked package: info.txt, T.xml files, picture/
+    QString orgCode;    // line 2 of info.txt
+    QString photoRoot;  // the web application's photo folder
+    TCollectVariant variant = TCollectVariant::ReceiveWindow;
+};
+
+struct TCollectReceiveOutcome
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error;
+    int membersReceived = 0;
+    int membersSkipped = 0; // already known by name, birth date and sex
+    QStringList filesNotWritten;
+};
+
+// The collection tables of a variant, in processing order (A01 first).
+QStringList CollectionTables(TCollectVariant variant);
+
+// Receives a collection package in one transaction through temporary tables T_CJTMP: the rows
+// of each table file, columns matched by name (without regard to case; unknown ones skipped);
+// members the database already knows are dropped with all their rows; a party group's members
+// go to its parent branch; sort numbers follow the branch's highest one. Photos are copied
+// after the commit. Answers 1 after "接收完成！", -1 after a message (silently when cancelled).
+int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDatabase &db,
+                             IProgressSink &progress, IPrompter &prompter,
+                             TCollectReceiveOutcome *outcome = nullptr);

@@ -1,0 +1,497 @@
+#include "packages/increment/IncrementReceive.h"
+
+#include "common/DatabaseError.h"
+#include "common/OdbcBulk.h"
+#include "common/ProgressSink.h"
+#include "common/Prompter.h"
+#include "common/SqlTransaction.h"
+#include "packages/format/datafile/QryXml.h"
+#include "packages/format/recordset/RecordSet.h"
+#include "packages/format/recordset/RecordSetValueText.h"
+#include "packages/increment/FilesAfterCommit.h"
+#include "packages/increment/IncrementQuery.h"
+#include "packages/increment/IncrementTables.h"
+#include "packages/increment/ReceivedFileNames.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+struct ReceiveFailure
+{
+    QString text;
+};
+
+struct Cancelled
+{
+};
+
+const QString kVersionMismatch = QStringLiteral("上报增量数据包与库中数据版本不一致,请进行全库上报接收。");
+
+bool IsOrgLifeTable(const QString &t)
+{
+    return t == u"FACTMEMBERS" || t == u"SHOULDMEMBERS" || t == u"DLIFEACCESSORIES";
+}
+
+// Member tables whose rows go with the member: A and C tables and MFAMILY, but not A01 and the
+// dues tables, which have rules of their own.
+bool IsMemberTable(const QString &t)
+{
+    if (t == u"A01" || t == u"C04" || t == u"C20")
+        return false;
+    return t.startsWith(u'A') || t.startsWith(u'C') || t == u"MFAMILY";
+}
+
+class IncrementReceiver
+{
+public:
+    IncrementReceiver(const TIncrementReceiveRequest &request, const QSqlDatabase &db,
+                      IProgressSink &progress)
+        : m_request(request)
+        , m_db(db)
+        , m_progress(progress)
+        , m_folder(request.workFolder.endsWith(u'/') ? request.workFolder : request.workFolder + u'/')
+    {
+    }
+
+    void Run()
+    {
+        TQryXml info(false);
+        if (!info.Open(m_folder))
+            throw ReceiveFailure{info.ErrorText()};
+        m_outPhoto = info.GetInfo(QStringLiteral("outphoto")) != u"0";
+        m_outOrgLife = info.GetInfo(QStringLiteral("outorglife")) != u"0";
+        if (m_request.packageOrgCode.isEmpty())
+            throw ReceiveFailure{QStringLiteral("数据包没有组织编码")};
+
+        if (!m_request.packageVersion.isEmpty())
+            CheckVersion();
+        DeleteIncrementalRows();
+        InsertIncrementalRows();
+        CollectIncrementalPhotos();
+        CollectIncrementalAttachments();
+        if (!m_request.packageVersion.isEmpty())
+            Sql::Exec(m_db, QStringLiteral("update INCREMENTVERSION set IVERSION = IVERSION + 1 WHERE D0107 = :O"),
+                      {{QStringLiteral("O"), m_request.packageOrgCode}});
+    }
+
+    const TFilesAfterCommit &Files() const { return m_files; }
+
+private:
+    void Step()
+    {
+        m_progress.processEvents();
+        if (m_progress.cancelled())
+            throw Cancelled{};
+    }
+
+    void CheckVersion()
+    {
+        QSqlQuery row = IncrementQuery::Run(m_db, QStringLiteral("select IVERSION from INCREMENTVERSION where D0107 = :O"),
+                                            {{QStringLiteral("O"), m_request.packageOrgCode}});
+        bool number = false;
+        const int version = m_request.packageVersion.trimmed().toInt(&number);
+        if (!row.next() || !number || row.value(0).isNull() || row.value(0).toInt() != version)
+            throw ReceiveFailure{kVersionMismatch};
+    }
+
+    void RequireInSubtree(const QString &code, const QString &where)
+    {
+        if (!ReceivedFileNames::IsInSubtree(code, m_request.packageOrgCode))
+            throw ReceiveFailure{QStringLiteral("%1 中的组织 %2 不在数据包组织 %3 之下")
+                                     .arg(where, code, m_request.packageOrgCode)};
+    }
+
+    // A list file, or nothing when the package lacks it.
+    bool LoadList(RecordSet &list, const QString &name)
+    {
+        const QString path = m_folder + name;
+        if (!QFileInfo(path).isFile())
+            return false;
+        if (!list.loadXml(path))
+            throw ReceiveFailure{name + QStringLiteral(": ") + list.errorString()};
+        return true;
+    }
+
+    QString Text(const RecordSet &list, int row, const QString &field) const
+    {
+        return list.value(row, field).toString();
+    }
+
+    void RunStatement(const TBoundStatement &statement)
+    {
+        if (!statement.sql.isEmpty())
+            Sql::Exec(m_db, statement.sql, statement.params);
+    }
+
+    void DeleteIncrementalRows()
+    {
+        const QStringList order = IncrementTables::DeleteOrder();
+        RecordSet orgs;
+        if (LoadList(orgs, QStringLiteral("org.xml"))) {
+            m_progress.setText(QStringLiteral("正在处理组织数据..."));
+            m_progress.setRange(0, orgs.rowCount());
+            for (int i = 0; i < orgs.rowCount(); ++i) {
+                m_progress.setValue(i + 1);
+                Step();
+                const QString code = Text(orgs, i, QStringLiteral("D0107"));
+                RequireInSubtree(code, QStringLiteral("org.xml"));
+                if (Text(orgs, i, QStringLiteral("deltag")) == u"1") {
+                    for (const QString &table : order)
+                        RunStatement(IncrementalDeleteStatement(table, code, QStringLiteral("1"), {}, {}, {}));
+                } else {
+                    for (const QString &table : {QStringLiteral("D01"), QStringLiteral("D03"), QStringLiteral("D30"), QStringLiteral("D05"), QStringLiteral("D16")})
+                        Sql::Exec(m_db, QStringLiteral("delete from ") + table + QStringLiteral(" where D0107 = :O"),
+                                  {{QStringLiteral("O"), code}});
+                }
+            }
+        }
+
+        RecordSet members;
+        if (LoadList(members, QStringLiteral("member.xml"))) {
+            m_progress.setText(QStringLiteral("正在处理人员数据..."));
+            m_progress.setRange(0, members.rowCount());
+            // The entries that name a member are deleted together, through a key table; an
+            // entry without a member (a whole organisation's members) one by one.
+            QList<QStringList> keys;
+            for (int i = 0; i < members.rowCount(); ++i) {
+                const QString code = Text(members, i, QStringLiteral("D0107"));
+                const QString member = Text(members, i, QStringLiteral("A0000"));
+                RequireInSubtree(code, QStringLiteral("member.xml"));
+                if (!member.isEmpty()) {
+                    keys.append({member, code});
+                    continue;
+                }
+                const QString flag = Text(members, i, QStringLiteral("deltag"));
+                for (const QString &table : order)
+                    RunStatement(IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
+            }
+            if (!keys.isEmpty()) {
+                Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_MEMBER_KEYS (A0000 varchar(100), D0107 varchar(100)) ON COMMIT DROP"));
+                QString error;
+                if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_MEMBER_KEYS"), {QStringLiteral("A0000"), QStringLiteral("D0107")}, keys, &error))
+                    throw DatabaseError(error);
+                for (const QString &table : order) {
+                    Step();
+                    if (table == u"A01")
+                        Sql::Exec(m_db, QStringLiteral("DELETE FROM A01 USING INC_MEMBER_KEYS k WHERE A01.A0000 = k.A0000 AND A01.A0160 = k.D0107"));
+                    else if (IsMemberTable(table))
+                        Sql::Exec(m_db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" where a0000 in (select A0000 from INC_MEMBER_KEYS)"));
+                }
+                Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_MEMBER_KEYS"));
+            }
+            m_progress.setValue(members.rowCount());
+        }
+
+        RecordSet lives;
+        if (LoadList(lives, QStringLiteral("life.xml"))) {
+            m_progress.setText(QStringLiteral("正在处理组织生活数据..."));
+            m_progress.setRange(0, lives.rowCount());
+            // Only records of the package organisation's subtree can be reached.
+            const QString ofSubtree = QStringLiteral(" AND DLIFECODE IN (SELECT DLIFECODE FROM DLIFE WHERE D0107 = :O OR D0107 LIKE :BELOW)");
+            for (int i = 0; i < lives.rowCount(); ++i) {
+                m_progress.setValue(i + 1);
+                Step();
+                const Sql::Params params = {{QStringLiteral("C"), Text(lives, i, QStringLiteral("DLIFECODE"))},
+                                            {QStringLiteral("O"), m_request.packageOrgCode},
+                                            {QStringLiteral("BELOW"), Sql::BelowPattern(m_request.packageOrgCode)}};
+                Sql::Exec(m_db, QStringLiteral("DELETE FROM FACTMEMBERS where DLIFECODE = :C") + ofSubtree, params);
+                Sql::Exec(m_db, QStringLiteral("DELETE FROM SHOULDMEMBERS where DLIFECODE  = :C") + ofSubtree, params);
+                Sql::Exec(m_db, QStringLiteral("DELETE FROM DLIFEACCESSORIES where DLIFECODE  = :C") + ofSubtree, params);
+                Sql::Exec(m_db, QStringLiteral("DELETE FROM DLIFE  WHERE DLIFECODE = :C AND (D0107 = :O OR D0107 LIKE :BELOW)"), params);
+            }
+        }
+
+        DeleteDues(QStringLiteral("fee.xml"), QStringLiteral("正在处理党费数据..."), QStringLiteral("C04"), QStringLiteral("C0421"));
+        DeleteDues(QStringLiteral("spfee.xml"), QStringLiteral("正在处理大额党费数据..."), QStringLiteral("C20"), QStringLiteral("C2001"));
+    }
+
+    void DeleteDues(const QString &file, const QString &label, const QString &table, const QString &key)
+    {
+        RecordSet dues;
+        if (!LoadList(dues, file))
+            return;
+        m_progress.setText(label);
+        m_progress.setRange(0, dues.rowCount());
+        for (int i = 0; i < dues.rowCount(); ++i) {
+            m_progress.setValue(i + 1);
+            Step();
+            const QString code = Text(dues, i, QStringLiteral("D0107"));
+            RequireInSubtree(code, file);
+            Sql::Exec(m_db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" where D0107 = :O and A0000 = :M and ") + key + QStringLiteral(" = :K"),
+                      {{QStringLiteral("O"), code}, {QStringLiteral("M"), Text(dues, i, QStringLiteral("A0000"))},
+                       {QStringLiteral("K"), Text(dues, i, key)}});
+        }
+    }
+
+    // The column of a received table that names the row's organisation, if it has one.
+    static QString OrgColumnOf(const QString &table)
+    {
+        if (table == u"A01")
+            return QStringLiteral("A0160");
+        if (table.startsWith(u'D') || table == u"C04" || table == u"C20")
+            return QStringLiteral("D0107");
+        return {};
+    }
+
+    void InsertIncrementalRows()
+    {
+        for (const auto &entry : IncrementTables::InsertTables()) {
+            const QString path = m_folder + entry.table + QStringLiteral(".xml");
+            if (!QFileInfo(path).isFile())
+                continue;
+            const QStringList live = IncrementQuery::LiveColumns(m_db, entry.table);
+            RecordSet rows;
+            if (!rows.loadXml(path))
+                throw ReceiveFailure{entry.table + QStringLiteral(".xml: ") + rows.errorString()};
+            m_progress.setText(QStringLiteral("正在导入") + entry.label + QStringLiteral("数据..."));
+            m_progress.setRange(0, rows.rowCount());
+            m_progress.setValue(0);
+            Step();
+
+            QStringList columns;
+            QList<int> fieldIndexes;
+            for (int f = 0; f < rows.fieldCount(); ++f) {
+                const QString name = rows.field(f).name.toUpper();
+                if (live.contains(name) && !columns.contains(name)) {
+                    columns.append(name);
+                    fieldIndexes.append(f);
+                }
+            }
+            if (columns.isEmpty() || rows.rowCount() == 0)
+                continue;
+            const int orgField = rows.fieldIndex(OrgColumnOf(entry.table));
+            const bool dues = entry.table == u"C04";
+            const int duesMember = dues ? rows.fieldIndex(QStringLiteral("A0000")) : -1;
+            const int duesPaid = dues ? rows.fieldIndex(QStringLiteral("C0401")) : -1;
+            QHash<QString, QString> paidUpTo;
+            QStringList paidOrder;
+
+            QList<QStringList> texts;
+            texts.reserve(rows.rowCount());
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                if (orgField >= 0)
+                    RequireInSubtree(rows.value(r, orgField).toString(), entry.table + QStringLiteral(".xml"));
+                QStringList values;
+                values.reserve(fieldIndexes.size());
+                for (const int f : fieldIndexes) {
+                    const QVariant value = rows.value(r, f);
+                    values.append(value.isNull() ? QString() : RecordSetValueText::format(value, rows.field(f).type));
+                }
+                texts.append(std::move(values));
+                if (duesMember >= 0 && duesPaid >= 0) {
+                    const QString member = rows.value(r, duesMember).toString();
+                    const QVariant paid = rows.value(r, duesPaid);
+                    if (!paidUpTo.contains(member))
+                        paidOrder.append(member);
+                    paidUpTo.insert(member, paid.isNull() ? QString() : RecordSetValueText::format(paid, rows.field(duesPaid).type));
+                }
+            }
+            QString error;
+            if (!OdbcBulk::InsertRows(m_db, entry.table, columns, texts, &error))
+                throw DatabaseError(entry.table + QStringLiteral(": ") + error);
+            m_progress.setValue(rows.rowCount());
+
+            // The member's latest paid month follows the received dues; the last row read wins.
+            if (!paidOrder.isEmpty()) {
+                Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_PAID (A0000 varchar(100), A0193 varchar(100)) ON COMMIT DROP"));
+                QList<QStringList> paid;
+                for (const QString &member : paidOrder)
+                    paid.append({member, paidUpTo.value(member)});
+                if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_PAID"), {QStringLiteral("A0000"), QStringLiteral("A0193")}, paid, &error))
+                    throw DatabaseError(error);
+                Sql::Exec(m_db, QStringLiteral("update A01 set A0193 = p.A0193 from INC_PAID p where A01.A0000 = p.A0000"));
+                Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_PAID"));
+            }
+        }
+    }
+
+    // The organisation's folder below the photo root, for an organisation the database now has.
+    QString LiveOrgFolder(const QString &code)
+    {
+        if (!Sql::AnyRow(m_db, QStringLiteral("select D0107 from D01 where D0107 = :O"), {{QStringLiteral("O"), code}}))
+            return {};
+        const QString folder = ReceivedFileNames::OrgPhotoFolder(m_request.photoRoot, code);
+        if (folder.isEmpty())
+            throw ReceiveFailure{QStringLiteral("组织编码不能用作文件夹名：%1").arg(code)};
+        return folder;
+    }
+
+    void CollectIncrementalPhotos()
+    {
+        if (!m_outPhoto || !QFileInfo(m_folder + QStringLiteral("photo")).isDir())
+            return;
+        RecordSet pictures;
+        if (!LoadList(pictures, QStringLiteral("pic.xml")))
+            return;
+        m_progress.setText(QStringLiteral("正在处理照片数据..."));
+        QHash<QString, QString> folders;
+        for (int i = 0; i < pictures.rowCount(); ++i) {
+            if (Text(pictures, i, QStringLiteral("DELTAG")) != u"0")
+                continue;
+            const QString code = Text(pictures, i, QStringLiteral("D0107"));
+            RequireInSubtree(code, QStringLiteral("pic.xml"));
+            const QString member = Text(pictures, i, QStringLiteral("A0000"));
+            const QString name = ReceivedFileNames::MemberPhotoName(member);
+            if (name.isEmpty())
+                throw ReceiveFailure{QStringLiteral("人员编码不能用作文件名：%1").arg(member)};
+            if (!folders.contains(code))
+                folders.insert(code, LiveOrgFolder(code));
+            const QString folder = folders.value(code);
+            const QString source = m_folder + QStringLiteral("photo/") + name;
+            if (folder.isEmpty() || !QFileInfo(source).isFile())
+                continue;
+            m_files.AddCopy(source, folder + QStringLiteral("/MemberPic/") + name);
+        }
+    }
+
+    void CollectIncrementalAttachments()
+    {
+        if (!m_outOrgLife || !QFileInfo(m_folder + QStringLiteral("orglife")).isDir())
+            return;
+        RecordSet attachments;
+        if (!LoadList(attachments, QStringLiteral("DLIFEACCESSORIES.xml")))
+            throw ReceiveFailure{QStringLiteral("数据包有 orglife 文件夹却没有 DLIFEACCESSORIES.xml")};
+        m_progress.setText(QStringLiteral("正在处理组织生活附件..."));
+        // The records the package carries: those of its attachment rows and of its DLIFE rows.
+        QStringList records;
+        QHash<QString, QList<TFilesAfterCommit::TFolderFile>> files;
+        for (int i = 0; i < attachments.rowCount(); ++i) {
+            const QString record = Text(attachments, i, QStringLiteral("dlifecode"));
+            const QString code = Text(attachments, i, QStringLiteral("acccode"));
+            if (!ReceivedFileNames::IsSafeName(record) || !ReceivedFileNames::IsSafeName(code))
+                throw ReceiveFailure{QStringLiteral("组织生活附件的编码不能用作文件名：%1 %2").arg(record, code)};
+            if (!records.contains(record))
+                records.append(record);
+            const QString source = m_folder + QStringLiteral("orglife/") + code;
+            if (QFileInfo(source).isFile())
+                files[record].append({source, code});
+        }
+        RecordSet lives;
+        if (LoadList(lives, QStringLiteral("DLIFE.xml"))) {
+            for (int i = 0; i < lives.rowCount(); ++i) {
+                const QString record = Text(lives, i, QStringLiteral("DLIFECODE"));
+                if (!ReceivedFileNames::IsSafeName(record))
+                    throw ReceiveFailure{QStringLiteral("组织生活编码不能用作文件夹名：%1").arg(record)};
+                if (!records.contains(record))
+                    records.append(record);
+            }
+        }
+        for (const QString &record : records) {
+            Step();
+            QSqlQuery owner = IncrementQuery::Run(m_db, QStringLiteral("select D0107 from DLIFE where dlifecode = :C"),
+                                                  {{QStringLiteral("C"), record}});
+            if (!owner.next())
+                continue;
+            const QString code = owner.value(0).toString();
+            RequireInSubtree(code, QStringLiteral("DLIFE"));
+            const QString folder = LiveOrgFolder(code);
+            if (folder.isEmpty())
+                continue;
+            m_files.AddFolderReplacement(folder + QStringLiteral("/orglife/") + record, files.value(record));
+        }
+    }
+
+    const TIncrementReceiveRequest &m_request;
+    QSqlDatabase m_db;
+    IProgressSink &m_progress;
+    QString m_folder;
+    bool m_outPhoto = false;
+    bool m_outOrgLife = false;
+    TFilesAfterCommit m_files;
+};
+
+} // namespace
+
+TBoundStatement IncrementalDeleteStatement(const QString &table, const QString &orgCode,
+                                           const QString &deleteFlag, const QString &memberId,
+                                           const QString &duesKey, const QString &largeDuesKey)
+{
+    const QString t = table.toUpper();
+    const bool deleted = deleteFlag == u"1";
+    const QString o = QStringLiteral("O");
+    const QString m = QStringLiteral("M");
+    if (IsOrgLifeTable(t))
+        return memberId.isEmpty() && deleted
+            ? TBoundStatement{QStringLiteral("DELETE FROM ") + t + QStringLiteral(" where DLIFECODE in (select DLIFECODE from DLIFE WHERE DLIFE.D0107 = :O)"), {{o, orgCode}}}
+            : TBoundStatement{};
+    if (t.startsWith(u'D'))
+        return memberId.isEmpty() && deleted
+            ? TBoundStatement{QStringLiteral("DELETE from ") + t + QStringLiteral(" WHERE D0107 = :O"), {{o, orgCode}}}
+            : TBoundStatement{};
+    if (t == u"A01") {
+        if (!memberId.isEmpty())
+            return {QStringLiteral("DELETE FROM A01 WHERE A0000 = :M AND A0160 = :O"), {{m, memberId}, {o, orgCode}}};
+        return deleted ? TBoundStatement{QStringLiteral("DELETE FROM A01 WHERE A0160 = :O"), {{o, orgCode}}} : TBoundStatement{};
+    }
+    if (t == u"C04" || t == u"C20") {
+        const QString &key = t == u"C04" ? duesKey : largeDuesKey;
+        const QString keyColumn = t == u"C04" ? QStringLiteral("C0421") : QStringLiteral("C2001");
+        if (!key.isEmpty())
+            return {QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE D0107 = :O AND A0000 = :M AND ") + keyColumn + QStringLiteral(" = :K"),
+                    {{o, orgCode}, {m, memberId}, {QStringLiteral("K"), key}}};
+        return memberId.isEmpty() && deleted
+            ? TBoundStatement{QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE D0107 = :O"), {{o, orgCode}}}
+            : TBoundStatement{};
+    }
+    if (IsMemberTable(t)) {
+        if (!memberId.isEmpty() && duesKey.isEmpty() && largeDuesKey.isEmpty())
+            return {QStringLiteral("DELETE FROM ") + t + QStringLiteral(" where a0000 = :M"), {{m, memberId}}};
+        if (memberId.isEmpty() && deleted)
+            return {QStringLiteral("DELETE FROM ") + t + QStringLiteral(" where a0000 in (select a0000 from A01 WHERE A01.A0160 = :O)"), {{o, orgCode}}};
+    }
+    return {};
+}
+
+int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSqlDatabase &db,
+                              IProgressSink &progress, IPrompter &prompter,
+                              TIncrementReceiveOutcome *outcome)
+{
+    TIncrementReceiveOutcome local;
+    TIncrementReceiveOutcome &result = outcome != nullptr ? *outcome : local;
+    result = {};
+    IncrementReceiver receiver(request, db, progress);
+    try {
+        SqlTransaction transaction(db);
+        receiver.Run();
+        transaction.Commit();
+    } catch (const Cancelled &) {
+        result.cancelled = true;
+        result.error = QStringLiteral("已取消");
+        return -1;
+    } catch (const ReceiveFailure &failure) {
+        result.error = failure.text;
+    } catch (const DatabaseError &error) {
+        result.error = error.text();
+    }
+    if (!result.error.isEmpty()) {
+        prompter.ShowInfo(QStringLiteral("接收失败\n") + result.error);
+        return -1;
+    }
+    // The database is committed; now the files, then the message.
+    result.filesNotWritten = receiver.Files().Apply();
+    result.ok = true;
+    if (!result.filesNotWritten.isEmpty())
+        prompter.ShowInfo(QStringLiteral("接收成功，但以下文件未能写入：\n") + result.filesNotWritten.join(u'\n'));
+    else
+        prompter.ShowInfo(QStringLiteral("接收成功"));
+    return 1;
+}
+
+QString CheckIncrementalVersion(const QSqlDatabase &db, const QString &packageOrgCode,
+                                const QString &packageVersion, const QString &loginOrgCode)
+{
+    if (packageVersion.trimmed().isEmpty())
+        return QStringLiteral("当前数据包版本不正确，请用最新的数据包");
+    if (!ReceivedFileNames::IsInSubtree(packageOrgCode, loginOrgCode))
+        return QStringLiteral("党组织编码不匹配。");
+    QSqlQuery row = IncrementQuery::Run(db, QStringLiteral("select IVERSION from INCREMENTVERSION where D0107 = :O"),
+                                        {{QStringLiteral("O"), packageOrgCode}});
+    bool number = false;
+    const int version = packageVersion.trimmed().toInt(&number);
+    if (!row.next() || !number || row.value(0).isNull() || row.value(0).toInt() != version)
+        return kVersionMismatch;
+    return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The fixed lists of the incremental package: which change-log types and business tables it
+// carries, in which order the export writes and the receive deletes and inserts them, and the
+// label the progress window shows for each.
+namespace IncrementTables {
+
+struct TLabelledTable
+{
+    QString table;
+    QString label;
+    bool orgLifeOnly = false; // exported only when organisation life is asked for
+};
+
+// The change types of the `increment` table, in the order their files are written.
+QStringList ChangeTypes();
+// The export's tables, in order.
+const QList<TLabelledTable> &ExportTables();
+// The receive's insert order, with labels.
+const QList<TLabelledTable> &InsertTables();
+// The receive's delete order.
+QStringList DeleteOrder();
+
+} // namespace IncrementTables

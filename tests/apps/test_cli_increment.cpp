@@ -1,0 +1,92 @@
+#include "tests/apps/CliProcess.h"
+
+#include "common/GbkText.h"
+#include "packages/format/archive/FileCompress.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// export-increment and receive-collect on a private copy of the demo database.
+class CliIncrement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_DATABASE();
+        m_scratch = std::make_unique<TestDatabase::Scratch>(QStringLiteral("cli_increment"));
+        ASSERT_TRUE(m_scratch->ok());
+        TestSettings settings;
+        settings.database = m_scratch->name();
+        const QString ini = settings.write(m_dir);
+        ASSERT_FALSE(ini.isEmpty());
+        m_env = CliEnvironment();
+        m_env.insert(QStringLiteral("MARROWFIELD_INI"), ini);
+        m_env.insert(QStringLiteral("MARROWFIELD_REGISTRY"), m_dir.filePath(QStringLiteral("registry.reg")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+    }
+
+    CliOutcome Run(const QString &user, const QStringList &arguments)
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("MARROWFIELD_PASSWORD"), user == QLatin1String("admin") ? QStringLiteral("admin") : QStringLiteral("123456"));
+        return RunCli(QStringList{QStringLiteral("--user"), user} + arguments, {}, env);
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+
+private:
+    std::unique_ptr<TestDatabase::Scratch> m_scratch;
+    QProcessEnvironment m_env;
+};
+
+TEST_F(CliIncrement, ExportsIncrementsAndReceivesACollectionPackage)
+{
+    // A collection package of branch 001.001.001 with one new member.
+    const QString package = path(QStringLiteral("cj"));
+    ASSERT_TRUE(WriteFile(package + QStringLiteral("/info.txt"),
+                          GbkText::encode(QStringLiteral("城关镇机关党支部\r\n001.001.001\r\n2013-03-10\r\n1\r\n"))));
+    ASSERT_TRUE(WriteFile(package + QStringLiteral("/A01.xml"),
+                          "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                          " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                          "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                          "<s:AttributeType name='A0000'><s:datatype dt:type='string' dt:maxLength='50'/></s:AttributeType>"
+                          "<s:AttributeType name='A0160'><s:datatype dt:type='string' dt:maxLength='70'/></s:AttributeType>"
+                          "</s:ElementType></s:Schema><rs:data><z:row A0000='CJ^CLI1' A0160='001.001.001'/></rs:data></xml>"));
+    RecordingPrompter prompter;
+    const QString archive = path(QStringLiteral("branch.cj"));
+    ASSERT_TRUE(PackArchive(package, archive, QStringLiteral("Kq4#Tz8!Mw2&Rb6%"), prompter));
+
+    const QString out = path(QStringLiteral("out"));
+    struct Step
+    {
+        const char *label;
+        const char *user;
+        QStringList arguments;
+        int exitCode;
+        const char *outContains;
+    };
+    const Step steps[] = {
+        {"export without a folder", "admin", {QStringLiteral("export-increment")}, 2, ""},
+        {"export by another user", "zhangsan", {QStringLiteral("export-increment"), QStringLiteral("--out"), out}, 1, ""},
+        {"export", "admin", {QStringLiteral("export-increment"), QStringLiteral("--out"), out, QStringLiteral("--photos"), QStringLiteral("--orglife")}, 0, ".sue"},
+        {"collection package, dry run", "admin", {QStringLiteral("receive-collect"), archive, QStringLiteral("--check-only")}, 0, ""},
+        {"collection package", "admin", {QStringLiteral("receive-collect"), archive}, 0, "received 1"},
+        {"not an archive", "admin", {QStringLiteral("receive-collect"), package + QStringLiteral("/info.txt")}, 1, ""},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        const CliOutcome outcome = Run(QString::fromUtf8(step.user), step.arguments);
+        EXPECT_EQ(outcome.exitCode, step.exitCode) << Describe(step.arguments, outcome);
+        EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(step.outContains))) << Describe(step.arguments, outcome);
+    }
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.sue")}, QDir::Files).size(), 1);
+}
+
+} // namespace
