@@ -38,6 +38,7 @@ CliRegistry::CliRegistry()
     addInfoSetCommands(m_commands);
     addCodeSetCommands(m_commands);
     addSysMaintCommands(m_commands);
+    addReceivePackageCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -25,6 +25,7 @@ const QStringList kCommands = {
     QStringLiteral("infoitem-edit"),  QStringLiteral("codeset-list"),     QStringLiteral("codeset-create"),
     QStringLiteral("code-list"),      QStringLiteral("code-add"),         QStringLiteral("code-edit"),
     QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
+    QStringLiteral("receive-package"),
 };
 
 // The names in the "commands:" section of the program's help.
