@@ -6,6 +6,7 @@
 #include "common/QueryHelpers.h"
 #include "common/gui/ProgramPrompter.h"
 #include "metadata/gui/TfrmOpenStructure.h"
+#include "packages/gui/frm_ImportUpdata.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -57,4 +58,5 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
+    window(QStringLiteral("TfrmImportUpdata"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportUpdata(owner); });
 }
