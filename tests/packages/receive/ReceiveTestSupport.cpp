@@ -43,7 +43,8 @@ QString RowText(const QSqlRecord &record, const QStringList &leaveOut)
         if (leaveOut.contains(record.fieldName(i), Qt::CaseInsensitive))
             continue;
         const QVariant value = record.value(i);
-        values << record.fieldName(i).toUpper() + u"="_s + (value.isNull() ? u"<null>"_s : value.toString());
+        // A package cannot tell NULL from an empty text: both arrive as '' in character columns.
+        values << record.fieldName(i).toUpper() + u"="_s + (value.isNull() ? QString() : value.toString());
     }
     return values.join(u"|"_s);
 }

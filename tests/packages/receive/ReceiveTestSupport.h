@@ -6,6 +6,20 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '{';
+    for (const QString &text : list)
+        *os << "\n  " << text.toStdString();
+    *os << '}';
+}
 
 // What a test package holds: the organisation and its subtree as the source database has them,
 // the business tables asked for (all of A, C and D when empty), and the index values.

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   u"DELETE FROM INCREMENTVERSION; INSERT INTO INCREMENTVERSION VALUES ('001.002', 7)"_s, true, {}},
         CheckCase{"upload_with_superior", u"0"_s, u"001.002"_s, u"7"_s, u"001"_s, {}, false, {}},
         CheckCase{"return_into_empty_database", u"1"_s, u"001.002"_s, u"7"_s, {}, {}, false, {}}),
-    [](const ::testing::TestParamInfo<CheckCase> &info) { return CaseName(info.param.label); });
+    [](const ::testing::TestParamInfo<CheckCase> &testCase) { return CaseName(testCase.param.label); });
 
 class ChoosingPackages : public ::testing::Test
 {
@@ -140,6 +140,9 @@ TEST_F(ChoosingPackages, InfoTextMakesACollectionPackageAndTheWorkFolderGoesWith
     QTemporaryDir out;
     const QString folder = out.filePath(u"cj"_s);
     QDir().mkpath(folder + u"/001.002"_s);
+    QFile data(folder + u"/001.002/data.xml"_s);
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.close();
     QFile info(folder + u"/info.txt"_s);
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write(GbkText::encode(u"中共教育局委员会\r\n001.002\r\n20261213\r\n25\r\n"_s));
@@ -220,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
                     u"数据包中的表【A02;DROP TABLE A01】不是本系统的业务表，不能接收。"_s},
         ContentCase{"table_outside_the_model", "<t n=\"A02\"", "<t n=\"PLATUSER\"", u"7"_s,
                     u"数据包中的表【PLATUSER】不是本系统的业务表，不能接收。"_s},
-        ContentCase{"column_name_that_is_sql", "<f>A0101</f>", "<f>A0101) SELECT 1; --</f>", u"7"_s,
-                    u"数据包中表【A01】的列名【A0101) SELECT 1; --】不正确，不能接收。"_s},
+        ContentCase{"column_name_that_is_sql", "<f>a0101</f>", "<f>a0101) SELECT 1; --</f>", u"7"_s,
+                    u"数据包中表【A01】的列名【a0101) SELECT 1; --】不正确，不能接收。"_s},
         ContentCase{"organisation_outside_the_package_organisation", "orgcode=\"001.002.001\"",
                     "orgcode=\"001.001.001\"", u"7"_s,
                     u"数据包中的党组织【001.001.001】不在【001.002】之下，不能接收。"_s},
         ContentCase{"organisation_code_that_climbs", "orgcode=\"001.002.001\"", "orgcode=\"001.002.../..\"",
                     u"7"_s, u"数据包中的党组织编码【001.002.../..】格式不正确，不能接收。"_s}),
-    [](const ::testing::TestParamInfo<ContentCase> &info) { return CaseName(info.param.label); });
+    [](const ::testing::TestParamInfo<ContentCase> &testCase) { return CaseName(testCase.param.label); });
 
 TEST_F(ChoosingPackages, AColumnTheLiveTableLacksIsListedAndNotRefused)
 {
@@ -236,13 +239,13 @@ TEST_F(ChoosingPackages, AColumnTheLiveTableLacksIsListedAndNotRefused)
     TestPackage spec;
     spec.OrgCode = u"001.002"_s;
     spec.Tables = {u"A01"_s, u"D01"_s};
-    spec.Edit = [](const QString &folder) { EditFile(folder + u"info.xml"_s, "<f>A0104</f>", "<f>A0104X</f>"); };
+    spec.Edit = [](const QString &folder) { EditFile(folder + u"info.xml"_s, "<f>a0104</f>", "<f>a0104x</f>"); };
     ASSERT_TRUE(BuildPackage(db, spec, out.filePath(u"p.sue"_s)));
     RecordingPrompter prompter;
     const auto package = ChooseArchive(out.filePath(u"p.sue"_s), prompter);
     ASSERT_TRUE(package);
     EXPECT_EQ(PackageContentMessage(*package, db), QString());
-    EXPECT_EQ(SkippedColumns(*package, db), QStringList{u"A01.A0104X"_s});
+    EXPECT_EQ(SkippedColumns(*package, db), QStringList{u"A01.a0104x"_s});
 }
 
 TEST(OrganisationCodes, WellFormedAndSubtree)

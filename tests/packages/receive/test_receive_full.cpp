@@ -132,8 +132,12 @@ TEST_F(FullReceive, UploadWithoutVersionRecordsTen)
 TEST_F(FullReceive, AnUploadTouchesItsSubtreeOnlyNotACodeThatMerelyContainsIt)
 {
     // '%001.002.001%' would also match 001.001.002.001, a branch of another town.
+    for (const QSqlDatabase &db : {source, target}) {
+        Sql::Exec(db, u"INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('OTHER^0001', '别处党员', '10', '001.001.002.001')"_s);
+        Sql::Exec(db, u"INSERT INTO A02 (GUID, A0000, A0201A) VALUES ('G-OTHER', 'OTHER^0001', '别处单位')"_s);
+    }
     const auto other = SubtreeRows(target, u"001.001.002.001"_s);
-    ASSERT_FALSE(other.at(u"A01"_s).isEmpty());
+    ASSERT_FALSE(other.at(u"A02"_s).isEmpty());
     ASSERT_FALSE(other.at(u"D01"_s).isEmpty());
     Sql::Exec(source, u"DELETE FROM A02 WHERE A0000 IN (SELECT A0000 FROM A01 WHERE A0160 = '001.002.001')"_s);
     RecordingPrompter prompter;
@@ -248,8 +252,8 @@ TEST_F(FullReceive, PhotosGoUnderThePhotoRootAfterTheCommit)
     TestPackage spec = Upload(u"001.002"_s);
     spec.PhotoFolder = photos;
     QTemporaryDir root;
-    QDir().mkpath(root.filePath(u"001/002/MemberPic"_s));
-    QFile stale(root.filePath(u"001/002/MemberPic/stale.jpg"_s));
+    QDir().mkpath(root.filePath(u"001/002/001/MemberPic"_s));
+    QFile stale(root.filePath(u"001/002/001/MemberPic/stale.jpg"_s));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     RecordingPrompter prompter;
@@ -258,7 +262,7 @@ TEST_F(FullReceive, PhotosGoUnderThePhotoRootAfterTheCommit)
               TReceiveOutcome::Done)
         << prompter.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(FilesBelow(root.path() + u"/001/002"_s), FilesBelow(photos + u"/001/002"_s));
-    EXPECT_FALSE(QFileInfo::exists(root.filePath(u"001/002/MemberPic/stale.jpg"_s)));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(u"001/002/001/MemberPic/stale.jpg"_s)));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"001"_s});
 }
 
@@ -283,7 +287,8 @@ TEST_F(FullReceive, CheckOnlyReportsAndChangesNothing)
     ASSERT_NE(a01, report.Tables.end());
     EXPECT_EQ(a01->Inserted, 0);
     EXPECT_EQ(a01->Deleted, 0);
-    EXPECT_GT(a01->Replaced, 10);
+    // One member left and one came: as many rows as the subtree had are replaced.
+    EXPECT_EQ(a01->Replaced, Count(target, u"SELECT count(*) FROM A01 WHERE A0160 LIKE '001.002%'"_s));
     QStringList moves;
     for (const TMemberMove &move : report.Moves)
         moves << move.MemberId + u":"_s + move.From + u">"_s + move.To;
@@ -294,7 +299,7 @@ TEST_F(FullReceive, CheckOnlyReportsAndChangesNothing)
 TEST_F(FullReceive, TenThousandMembersArriveWhole)
 {
     Sql::Exec(source, u"INSERT INTO A01 (A0000, A0101, A0159, A0160) SELECT 'BULK^' || lpad(g::text, 5, '0'), "
-                      u"'成员' || g, '10', '001.002.001' FROM generate_series(1, 10000) g"_s);
+                      u"'成员' || g::text, '10', '001.002.001' FROM generate_series(1, 10000) g"_s);
     Sql::Exec(source, u"INSERT INTO A02 (A0000, GUID, A0201A) SELECT A0000, A0000, '' FROM A01 WHERE A0000 LIKE 'BULK^%'"_s);
     RecordingPrompter prompter;
     RecordingProgressSink progress;
