@@ -39,6 +39,8 @@ CliRegistry::CliRegistry()
     addCodeSetCommands(m_commands);
     addSysMaintCommands(m_commands);
     addReceivePackageCommand(m_commands);
+    addExportPackageCommand(m_commands);
+    addInspectPackageCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -6,7 +6,8 @@
 #include "common/QueryHelpers.h"
 #include "common/gui/ProgramPrompter.h"
 #include "metadata/gui/TfrmOpenStructure.h"
-#include "packages/gui/frm_ImportUpdata.h"
+#include "packages/gui/TfrmExportUpdata.h"
+#include "packages/gui/TfrmImportUpdata.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -56,6 +57,13 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
     });
     window(QStringLiteral("TfrmFeeSet"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmFeeSet(owner, SharedConnection()); });
+    // "信息上报" (mode 0), "信息返还" (1) and "整建制转出" (2): Execute asks for the organisation
+    // (or refuses) before the window shows, so the target is an action.
+    action(QStringLiteral("TfrmExportUpdata"), [](QWidget *owner, const TPSMRequest &request) {
+        const std::unique_ptr<IPrompter> prompter = MakeProgramPrompter(owner);
+        TfrmExportUpdata form(owner, prompter.get());
+        form.Execute(request.mode.isEmpty() ? QChar() : request.mode.at(0));
+    });
     window(QStringLiteral("TfrmReportInfo"),
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
     window(QStringLiteral("TfrmImportUpdata"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportUpdata(owner); });

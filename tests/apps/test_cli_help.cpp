@@ -25,6 +25,7 @@ const QStringList kCommands = {
     QStringLiteral("infoitem-edit"),  QStringLiteral("codeset-list"),     QStringLiteral("codeset-create"),
     QStringLiteral("code-list"),      QStringLiteral("code-add"),         QStringLiteral("code-edit"),
     QStringLiteral("code-delete"),    QStringLiteral("fee-start-date"),   QStringLiteral("report-usage"),
+    QStringLiteral("export-package"), QStringLiteral("inspect-package"),
     QStringLiteral("receive-package"),
 };
 
@@ -92,7 +93,7 @@ TEST(CliHelp, EveryCommandTellsItsUsageBothWays)
             QStringLiteral("help"),    QStringLiteral("check-connection"), QStringLiteral("scramble"),
             QStringLiteral("unscramble"), QStringLiteral("write-settings"), QStringLiteral("digest"),
             QStringLiteral("archive-pack"), QStringLiteral("archive-unpack"), QStringLiteral("recordset-show"),
-            QStringLiteral("manifest"),
+            QStringLiteral("manifest"), QStringLiteral("inspect-package"),
         };
         const bool logsIn = !offline.contains(name);
         EXPECT_EQ(firstLine.contains(QStringLiteral("--user NAME")), logsIn) << firstLine.toStdString();

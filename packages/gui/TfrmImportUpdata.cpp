@@ -1,4 +1,4 @@
-#include "packages/gui/frm_ImportUpdata.h"
+#include "packages/gui/TfrmImportUpdata.h"
 
 #include "common/Prompter.h"
 #include "common/QueryHelpers.h"
