@@ -3,8 +3,8 @@
 // would change.
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
+#include "apps/ledgerhall-cli/TerminalProgress.h"
 
-#include "common/ProgressSink.h"
 #include "common/QueryHelpers.h"
 #include "common/SettingsFile.h"
 #include "common/Session.h"
@@ -17,19 +17,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The receive's steps as lines on standard error: one per organisation and stage.
-class TReceiveStepPrinter final : public IProgressSink
-{
-public:
-    explicit TReceiveStepPrinter(CliPrinter &printer) : m_printer(printer) {}
-    void setText(const QString &text) override { m_printer.message(text); }
-    void setRange(int, int) override {}
-    void setValue(int) override {}
-
-private:
-    CliPrinter &m_printer;
-};
-
 class ReceivePackageCommand final : public CliCommand
 {
 public:
@@ -41,7 +28,7 @@ public:
         addOption({u"check-only"_s, u"run the checks and the receive, change nothing, and print per table how many rows "
                                     u"would be inserted, replaced and deleted, and which members would move"_s});
         setDetails(u"The receive runs in one transaction: when it fails or the program is stopped, the database\n"
-                   u"stays as it was. Photos are copied after the commit."_s);
+                   u"stays as it was. Ctrl-C cancels it. Photos are copied after the commit."_s);
     }
 
 protected:
@@ -50,7 +37,7 @@ protected:
         const bool checkOnly = parser.isSet(u"check-only"_s);
         const QString password = context.iniPath.isEmpty() ? ArchivePassword() : ArchivePassword(context.iniPath);
         const QString iniPath = context.iniPath.isEmpty() ? SettingsFilePath() : context.iniPath;
-        TReceiveStepPrinter steps(context.printer);
+        TTerminalProgress steps(context.printer);
         const auto package = TChosenPackage::Open(parser.positionalArguments().at(0), password, iniPath,
                                                   context.printer.prompter(), nullptr);
         if (!package)
@@ -65,6 +52,7 @@ protected:
         TReceiveReport report;
         TPackageReceive receive(context.printer.prompter(), steps);
         const TReceiveOutcome outcome = receive.Run(*package, SharedConnection(), request, &report);
+        steps.finish();
         if (outcome != TReceiveOutcome::Done)
             return CliExit::Failed;
         if (checkOnly) {
