@@ -38,9 +38,9 @@ CliRegistry::CliRegistry()
     addInfoSetCommands(m_commands);
     addCodeSetCommands(m_commands);
     addSysMaintCommands(m_commands);
-    addReceivePackageCommand(m_commands);
     addExportPackageCommand(m_commands);
     addInspectPackageCommand(m_commands);
+    addReceivePackageCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

@@ -31,9 +31,9 @@ void addInitialiseCommand(CliCommandList &commands);
 void addInfoSetCommands(CliCommandList &commands);
 void addCodeSetCommands(CliCommandList &commands);
 void addSysMaintCommands(CliCommandList &commands);
-void addReceivePackageCommand(CliCommandList &commands);
 void addExportPackageCommand(CliCommandList &commands);
 void addInspectPackageCommand(CliCommandList &commands);
+void addReceivePackageCommand(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

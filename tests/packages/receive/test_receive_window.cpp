@@ -52,10 +52,9 @@ TEST_F(ReceiveWindow, ChoosingListsThePackageAndEnablesOkOnlyWhenTheChecksPass)
     RecordingPrompter prompter;
     TfrmImportUpdata window(nullptr, &prompter);
     EXPECT_EQ(window.windowTitle(), u"信息接收"_s);
-    auto *ok = FindControl<QPushButton>(&window, "btnOK");
-    auto *list = FindControl<QTreeWidget>(&window, "lstShowPackageInfo");
-    auto *file = FindControl<QLineEdit>(&window, "edtSelectFile");
-    ASSERT_TRUE(ok && list && file);
+    auto *ok = &FindControl<QPushButton>(window, "btnOK");
+    auto *list = &FindControl<QTreeWidget>(window, "lstShowPackageInfo");
+    auto *file = &FindControl<QLineEdit>(window, "edtSelectFile");
     EXPECT_EQ(list->headerItem()->text(0), u"包类型"_s);
     EXPECT_EQ(list->columnWidth(1), 140);
 
