@@ -426,6 +426,13 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
                           const QStringList &columns, const QList<QStringList> &rows,
                           QString *error)
 {
+    return InsertRows(database, table, columns, rows, QList<bool>(columns.size(), true), error);
+}
+
+bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
+                          const QStringList &columns, const QList<QStringList> &rows,
+                          const QList<bool> &emptyAsNull, QString *error)
+{
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
@@ -480,14 +487,15 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
             for (int c = 0; c < width; ++c) {
                 const size_t p = size_t(r) * size_t(width) + size_t(c);
                 const QString *value = c < values.size() ? &values.at(c) : nullptr;
-                const bool null = !value || value->isEmpty();
-                indicators[p] = null ? SQL_NULL_DATA : SQLLEN(value->size() * 2);
-                const char16_t *text = null ? kEmpty : reinterpret_cast<const char16_t *>(value->utf16());
+                const bool empty = !value || value->isEmpty();
+                const bool null = empty && (c >= emptyAsNull.size() || emptyAsNull.at(c));
+                indicators[p] = null ? SQL_NULL_DATA : empty ? 0 : SQLLEN(value->size() * 2);
+                const char16_t *text = empty ? kEmpty : reinterpret_cast<const char16_t *>(value->utf16());
                 if (!SQL_SUCCEEDED(SQLBindParameter(statement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
                                                     SQL_C_WCHAR, SQL_WVARCHAR,
-                                                    SQLULEN(null ? 1 : value->size()), 0,
+                                                    SQLULEN(empty ? 1 : value->size()), 0,
                                                     const_cast<char16_t *>(text),
-                                                    null ? 0 : SQLLEN(value->size() * 2),
+                                                    empty ? 0 : SQLLEN(value->size() * 2),
                                                     &indicators[p])))
                     return fail(diagnostics(SQL_HANDLE_STMT, statement));
             }

@@ -58,5 +58,9 @@ bool ForEachRow(QSqlQuery &query, const std::function<bool(const QVariantList &)
 // failing statement; the caller's transaction decides what stays.
 bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
                 const QList<QStringList> &rows, QString *error);
+// The same, where 'emptyAsNull' says per column whether an empty text is bound as NULL (true)
+// or as the empty text (false): a receive writes '' into character columns and NULL elsewhere.
+bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
+                const QList<QStringList> &rows, const QList<bool> &emptyAsNull, QString *error);
 
 } // namespace OdbcBulk

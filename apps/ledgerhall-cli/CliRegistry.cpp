@@ -43,6 +43,7 @@ CliRegistry::CliRegistry()
     addExportPackageCommand(m_commands);
     addInspectPackageCommand(m_commands);
     addIncrementCommands(m_commands);
+    addReceivePackageCommand(m_commands);
 }
 
 CliCommand *CliRegistry::find(const QString &name) const

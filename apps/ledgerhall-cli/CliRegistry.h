@@ -36,6 +36,7 @@ void addDistributionCommands(CliCommandList &commands);
 void addExportPackageCommand(CliCommandList &commands);
 void addInspectPackageCommand(CliCommandList &commands);
 void addIncrementCommands(CliCommandList &commands);
+void addReceivePackageCommand(CliCommandList &commands);
 
 // Every command of ledgerhall-cli, and the dispatch of a command line to one of them.
 class CliRegistry

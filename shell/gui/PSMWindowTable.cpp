@@ -13,6 +13,7 @@
 #include "packages/gui/TfrmExportUpdata.h"
 #include "packages/gui/TfrmImportCollect.h"
 #include "packages/gui/TfrmIncrement.h"
+#include "packages/gui/TfrmImportUpdata.h"
 #include "sysmaint/gui/TfrmFeeSet.h"
 #include "sysmaint/gui/TfrmReportInfo.h"
 #include "upkeep/gui/UpkeepActions.h"
@@ -79,4 +80,5 @@ void RegisterSystemToolWindows(TPSMWindowRegistry &registry)
            [](QWidget *owner, const TPSMRequest &) { return new TfrmReportInfo(owner, SharedConnection()); });
     window(QStringLiteral("TfrmIncrement"), [](QWidget *owner, const TPSMRequest &) { return new TfrmIncrement(owner); });
     window(QStringLiteral("TfrmImportCollect"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportCollect(owner); });
+    window(QStringLiteral("TfrmImportUpdata"), [](QWidget *owner, const TPSMRequest &) { return new TfrmImportUpdata(owner); });
 }

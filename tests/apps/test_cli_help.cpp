@@ -29,6 +29,7 @@ const QStringList kCommands = {
     QStringLiteral("send-infosets"),  QStringLiteral("receive-infosets"),
     QStringLiteral("export-package"), QStringLiteral("inspect-package"),
     QStringLiteral("export-increment"), QStringLiteral("receive-collect"),
+    QStringLiteral("receive-package"),
 };
 
 // The names in the "commands:" section of the program's help.

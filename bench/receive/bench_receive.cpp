@@ -1,0 +1,116 @@
+// The receive of a whole county against the server's own COPY FROM of the same rows, in one run:
+//   ours:   a return package of the root organisation (written by the export, not timed), chosen
+//           (unpacked, read, checked) and received into an emptied copy of the database
+//   theirs: every business table's rows of the source, COPY … TO STDOUT through libpq (not
+//           timed), then COPY … FROM STDIN into an empty temporary copy of the table (timed)
+// Prints rows, wall times, rows per second, the ratio and the peak resident memory of the
+// receive. bench/receive/run-bench.sh prepares the databases.
+#include "common/ProgressSink.h"
+#include "common/SqlQuery.h"
+#include "packages/export/FullPackageExport.h"
+#include "packages/format/archive/FileCompress.h"
+#include "packages/receive/ChosenPackage.h"
+#include "packages/receive/PackageReceive.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/doubles/RecordingPrompter.h"
+#include "upkeep/BusinessTables.h"
+
+#include "bench/support/LibpqBaseline.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3 || !TestDatabase::available()) {
+        std::fprintf(stderr, "usage: bench_receive SOURCE_DB EMPTY_TARGET_DB (with the dev-testdb env file sourced)\n");
+        return 1;
+    }
+    const QString sourceName = QString::fromLocal8Bit(argv[1]);
+    const QString targetName = QString::fromLocal8Bit(argv[2]);
+    QSqlDatabase source = TestDatabase::open(u"bench-source"_s, sourceName);
+    QSqlDatabase target = TestDatabase::open(u"bench-target"_s, targetName);
+    if (!source.isOpen() || !target.isOpen())
+        return 1;
+
+    const QStringList tables = BusinessTableNames(source, {u"A"_s, u"C"_s, u"D"_s});
+    qint64 rows = 0;
+    for (const QString &table : tables) {
+        TAdoQuery count = Sql::Open(source, u"SELECT count(*) FROM "_s + table);
+        count.first();
+        rows += count.value(0).toLongLong();
+    }
+
+    QTemporaryDir out;
+    TFullExportRequest request;
+    request.mode = u'1';
+    request.orgCode = u"001"_s;
+    request.orgName = u"县委"_s;
+    request.outputFolder = out.path();
+    request.withPhotos = false;
+    NullProgressSink quiet;
+    QElapsedTimer timer;
+    timer.start();
+    const TFullExportOutcome exported = FullPackageExporter(source, request).run(quiet);
+    if (!exported.ok) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(exported.errorText));
+        return 1;
+    }
+    std::printf("package: %s (%.1f s to write, not timed below)\n", qPrintable(exported.packagePath), timer.elapsed() / 1000.0);
+
+    RecordingPrompter prompter;
+    LibpqBaseline::resetPeak();
+    timer.restart();
+    const auto package = TChosenPackage::Open(exported.packagePath, ArchivePassword(TestDatabase::iniPath()),
+                                              TestDatabase::iniPath(), prompter, nullptr);
+    if (!package) {
+        std::fprintf(stderr, "choosing failed: %s\n", qPrintable(prompter.texts().join(u" | "_s)));
+        return 1;
+    }
+    TReceiveRequest receiveRequest;
+    receiveRequest.LoginUserId = u"admin"_s;
+    TPackageReceive receive(prompter, quiet);
+    const TReceiveOutcome outcome = receive.Run(*package, target, receiveRequest);
+    const double receiveSeconds = timer.elapsed() / 1000.0;
+    const double peak = LibpqBaseline::peakRssMb();
+    if (outcome != TReceiveOutcome::Done) {
+        std::fprintf(stderr, "receive failed: %s\n", qPrintable(prompter.texts().join(u" | "_s)));
+        return 1;
+    }
+
+    PGconn *from = LibpqBaseline::connect(sourceName);
+    PGconn *into = LibpqBaseline::connect(targetName);
+    if (!from || !into)
+        return 1;
+    double copySeconds = 0;
+    LibpqBaseline::exec(into, u"BEGIN"_s);
+    for (const QString &table : tables) {
+        QByteArray data;
+        LibpqBaseline::copyOut(from, u"SELECT * FROM "_s + table, &data);
+        const QString copy = u"copy_"_s + table;
+        LibpqBaseline::exec(into, u"CREATE TEMPORARY TABLE "_s + copy + u" AS SELECT * FROM "_s + table + u" WHERE 1 = 2"_s);
+        QElapsedTimer copyTimer;
+        copyTimer.start();
+        if (!LibpqBaseline::copyIn(into, copy, data))
+            return 1;
+        copySeconds += copyTimer.nsecsElapsed() / 1e9;
+    }
+    LibpqBaseline::exec(into, u"ROLLBACK"_s);
+    PQfinish(from);
+    PQfinish(into);
+
+    const double ours = rows / receiveSeconds;
+    const double theirs = rows / copySeconds;
+    std::printf("rows: %lld in %lld tables\n", static_cast<long long>(rows), static_cast<long long>(tables.size()));
+    std::printf("receive:   %8.2f s  %10.0f rows/s  (unpack, read, check, write, merge, commit)\n", receiveSeconds, ours);
+    std::printf("COPY FROM: %8.2f s  %10.0f rows/s\n", copySeconds, theirs);
+    std::printf("ratio receive / COPY FROM: %.2f (target at least 0.30)\n", ours / theirs);
+    std::printf("peak resident memory of the receive: %.0f MiB (target under 256)\n", peak);
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "packages/receive/PackageReceive.h"
+
+#include "common/DatabaseError.h"
+#include "common/ProgressSink.h"
+#include "common/Prompter.h"
+#include "common/SqlQuery.h"
+#include "common/SqlTransaction.h"
+#include "common/uLogInsert.h"
+#include "packages/receive/ChosenPackage.h"
+#include "packages/receive/PackageChecks.h"
+#include "packages/receive/PackageReceivers.h"
+#include "packages/receive/ReceivePhotos.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool IsFullPackage(const QString &type)
+{
+    return type == u"0"_s || type == u"1"_s;
+}
+
+QList<TTableEffect> Effects(const TFullPackageReceive &receive)
+{
+    QStringList tables = receive.Removed().keys() + receive.Added().keys();
+    tables.sort();
+    tables.removeDuplicates();
+    QList<TTableEffect> effects;
+    for (const QString &table : tables) {
+        const qint64 removed = receive.Removed().value(table);
+        const qint64 added = receive.Added().value(table);
+        TTableEffect effect;
+        effect.Table = table;
+        effect.Replaced = std::min(removed, added);
+        effect.Inserted = added - effect.Replaced;
+        effect.Deleted = removed - effect.Replaced;
+        effects.append(effect);
+    }
+    return effects;
+}
+
+QList<TMemberMove> Moves(const QSqlDatabase &db)
+{
+    TAdoQuery rows = Sql::Open(db,
+        u"SELECT coalesce(b.A0000, a.A0000) AS ID, coalesce(a.A0101, b.A0101) AS NAME, b.A0160 AS FROMORG, "
+        u"a.A0160 AS TOORG FROM A01_BEFORE b FULL OUTER JOIN A01 a ON a.A0000 = b.A0000 "
+        u"WHERE a.A0000 IS NULL OR b.A0000 IS NULL OR coalesce(a.A0160, '') <> coalesce(b.A0160, '') ORDER BY 1"_s);
+    QList<TMemberMove> moves;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        moves.append({rows.value(u"ID"_s).toString(), rows.value(u"NAME"_s).toString(),
+                      rows.value(u"FROMORG"_s).toString(), rows.value(u"TOORG"_s).toString()});
+    }
+    return moves;
+}
+
+} // namespace
+
+QString ReceiveDoneText()
+{
+    return u"操作成功,请您重新启动本系统！"_s;
+}
+
+void TPackageReceive::WriteLog(const QSqlDatabase &db, const TChosenPackage &package,
+                               const TReceiveRequest &request, bool completed)
+{
+    try {
+        TLogInsert log(db.connectionName());
+        log.SetUser(request.LoginUserId);
+        log.WritePackageOperation(u"信息接收"_s, package.OrgCode, QString(), QString(), completed ? 0 : 1);
+    } catch (const DatabaseError &error) {
+        m_prompter.ShowInfo(u"操作日志未能写入："_s + error.text());
+    }
+}
+
+TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase db,
+                                     const TReceiveRequest &request, TReceiveReport *report)
+{
+    m_error.clear();
+    const auto refuse = [this](const QString &message) {
+        m_error = message;
+        m_prompter.ShowInfo(message);
+        return TReceiveOutcome::Failed;
+    };
+    try {
+        QString message = PackageCheckMessage(package, db, request.LoginOrgCode);
+        if (message.isEmpty())
+            message = PackageContentMessage(package, db);
+        if (!message.isEmpty())
+            return refuse(message);
+        if (report)
+            report->SkippedColumns = SkippedColumns(package, db);
+    } catch (const DatabaseError &error) {
+        return refuse(error.text());
+    }
+
+    TReceiveOutcome outcome = TReceiveOutcome::Failed;
+    QStringList photoOrgs;
+    try {
+        SqlTransaction transaction(db);
+        // One receive at a time: a second one is refused at once instead of waiting for the
+        // first, and the lock ends with the transaction, however that ends.
+        try {
+            Sql::Exec(db, u"LOCK TABLE INCREMENTVERSION IN EXCLUSIVE MODE NOWAIT"_s);
+        } catch (const DatabaseError &) {
+            return refuse(u"另一个数据包正在接收，请等它结束后再试。"_s);
+        }
+        if (request.CheckOnly)
+            Sql::Exec(db, u"CREATE TEMPORARY TABLE A01_BEFORE AS SELECT A0000, A0101, A0160 FROM A01"_s);
+
+        const Sql::Params org{{u"ORG"_s, Sql::Text(package.OrgCode)}};
+        if (IsFullPackage(package.Type)) {
+            TFullPackageReceive receive(package, db, m_progress);
+            outcome = receive.Run();
+            m_error = receive.ErrorText();
+            if (outcome == TReceiveOutcome::Done) {
+                Sql::Exec(db, u"delete from INCREMENTVERSION where D0107 = :ORG"_s, org);
+                Sql::Exec(db, u"insert into INCREMENTVERSION  values (:ORG, :VERSION)"_s,
+                          {{u"ORG"_s, Sql::Text(package.OrgCode)},
+                           {u"VERSION"_s, package.Version.isEmpty() ? 10 : package.Version.toInt()}});
+                photoOrgs = receive.PhotoOrgCodes();
+                if (report) {
+                    report->Tables = Effects(receive);
+                    if (request.CheckOnly)
+                        report->Moves = Moves(db);
+                }
+            }
+            receive.DropTempTables();
+        } else {
+            TPackageReceiveContext context;
+            context.db = db;
+            context.workFolder = package.WorkFolder();
+            context.packageOrgCode = package.OrgCode;
+            context.packageVersion = package.Version;
+            context.loginOrgCode = request.LoginOrgCode;
+            context.reader = package.Reader();
+            context.prompter = &m_prompter;
+            context.progress = &m_progress;
+            const PackageReceivers &receivers = PackageReceivers::instance();
+            const PackageReceivers::Receiver &receiver = package.Type == u"5"_s ? receivers.ReceiveIncrementalPackage
+                                                                               : receivers.ReceiveCollectionPackage;
+            const TReceiverResult result = receiver ? receiver(context) : TReceiverResult::NotAvailable;
+            if (result == TReceiverResult::NotAvailable) {
+                m_error = PackageTypeNotReceivableText();
+                return TReceiveOutcome::Failed; // said by the receiver; nothing changed, nothing logged
+            }
+            outcome = result == TReceiverResult::Done ? TReceiveOutcome::Done
+                : result == TReceiverResult::Cancelled ? TReceiveOutcome::Cancelled
+                                                       : TReceiveOutcome::Failed;
+            if (outcome == TReceiveOutcome::Done && package.Type == u"5"_s)
+                Sql::Exec(db, u"update INCREMENTVERSION set IVERSION = IVERSION + 1 WHERE D0107 = :ORG"_s, org);
+        }
+        if (outcome == TReceiveOutcome::Done && !request.CheckOnly)
+            transaction.Commit();
+    } catch (const DatabaseError &error) {
+        outcome = TReceiveOutcome::Failed;
+        m_error = error.text();
+    }
+
+    if (request.CheckOnly)
+        return outcome == TReceiveOutcome::Done ? outcome : (refuse(m_error), TReceiveOutcome::Failed);
+
+    WriteLog(db, package, request, outcome == TReceiveOutcome::Done);
+    if (outcome == TReceiveOutcome::Cancelled) {
+        m_prompter.ShowInfo(u"操作已取消！"_s);
+        return outcome;
+    }
+    if (outcome == TReceiveOutcome::Failed) {
+        m_prompter.ShowInfo(m_error.isEmpty() ? u"操作失败！"_s : u"操作失败！\n"_s + m_error);
+        return outcome;
+    }
+    if (IsFullPackage(package.Type)) {
+        m_progress.setText(u"正在移动照片，请稍后..."_s);
+        if (request.PhotoRoot.isEmpty()) {
+            if (!photoOrgs.isEmpty() && report)
+                report->Notes << u"未找到照片目录，照片没有复制。"_s;
+            if (!photoOrgs.isEmpty())
+                m_prompter.ShowInfo(u"未找到照片目录，照片没有复制。"_s);
+        } else {
+            const QStringList failures = CopyPackagePhotos(package.WorkFolder(), package.OrgCode, photoOrgs,
+                                                           request.PhotoRoot);
+            if (!failures.isEmpty())
+                m_prompter.ShowInfo(u"以下照片未能复制：\n"_s + failures.join(u"\n"_s));
+        }
+        m_prompter.ShowInfo(ReceiveDoneText());
+    }
+    return outcome;
+}
