@@ -76,6 +76,37 @@ void TPackageReceive::WriteLog(const QSqlDatabase &db, const TChosenPackage &pac
     }
 }
 
+TReceiveOutcome TPackageReceive::RunOwnReceiver(const TChosenPackage &package, QSqlDatabase db,
+                                                const TReceiveRequest &request)
+{
+    // An incremental or collection receive has no dry run of its own: the checks above are it.
+    if (request.CheckOnly)
+        return TReceiveOutcome::Done;
+    TPackageReceiveContext context;
+    context.db = db;
+    context.workFolder = package.WorkFolder();
+    context.packageOrgCode = package.OrgCode;
+    context.packageVersion = package.Version;
+    context.loginOrgCode = request.LoginOrgCode;
+    context.photoRoot = request.PhotoRoot;
+    context.reader = package.Reader();
+    context.prompter = &m_prompter;
+    context.progress = &m_progress;
+    const PackageReceivers &receivers = PackageReceivers::instance();
+    const PackageReceivers::Receiver &receiver =
+        package.Type == u"5"_s ? receivers.ReceiveIncrementalPackage : receivers.ReceiveCollectionPackage;
+    const TReceiverResult result = receiver ? receiver(context) : TReceiverResult::NotAvailable;
+    if (result == TReceiverResult::NotAvailable) {
+        m_error = PackageTypeNotReceivableText();
+        return TReceiveOutcome::Failed; // said by the receiver; nothing changed, nothing logged
+    }
+    // The receiver has said how it ended; only the log row is ours.
+    WriteLog(db, package, request, result == TReceiverResult::Done);
+    return result == TReceiverResult::Done        ? TReceiveOutcome::Done
+           : result == TReceiverResult::Cancelled ? TReceiveOutcome::Cancelled
+                                                  : TReceiveOutcome::Failed;
+}
+
 TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase db,
                                      const TReceiveRequest &request, TReceiveReport *report)
 {
@@ -97,6 +128,9 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
         return refuse(error.text());
     }
 
+    if (!IsFullPackage(package.Type))
+        return RunOwnReceiver(package, db, request);
+
     TReceiveOutcome outcome = TReceiveOutcome::Failed;
     QStringList photoOrgs;
     try {
@@ -112,7 +146,7 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
             Sql::Exec(db, u"CREATE TEMPORARY TABLE A01_BEFORE AS SELECT A0000, A0101, A0160 FROM A01"_s);
 
         const Sql::Params org{{u"ORG"_s, Sql::Text(package.OrgCode)}};
-        if (IsFullPackage(package.Type)) {
+        {
             TFullPackageReceive receive(package, db, m_progress);
             outcome = receive.Run();
             m_error = receive.ErrorText();
@@ -129,29 +163,6 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
                 }
             }
             receive.DropTempTables();
-        } else {
-            TPackageReceiveContext context;
-            context.db = db;
-            context.workFolder = package.WorkFolder();
-            context.packageOrgCode = package.OrgCode;
-            context.packageVersion = package.Version;
-            context.loginOrgCode = request.LoginOrgCode;
-            context.reader = package.Reader();
-            context.prompter = &m_prompter;
-            context.progress = &m_progress;
-            const PackageReceivers &receivers = PackageReceivers::instance();
-            const PackageReceivers::Receiver &receiver = package.Type == u"5"_s ? receivers.ReceiveIncrementalPackage
-                                                                               : receivers.ReceiveCollectionPackage;
-            const TReceiverResult result = receiver ? receiver(context) : TReceiverResult::NotAvailable;
-            if (result == TReceiverResult::NotAvailable) {
-                m_error = PackageTypeNotReceivableText();
-                return TReceiveOutcome::Failed; // said by the receiver; nothing changed, nothing logged
-            }
-            outcome = result == TReceiverResult::Done ? TReceiveOutcome::Done
-                : result == TReceiverResult::Cancelled ? TReceiveOutcome::Cancelled
-                                                       : TReceiveOutcome::Failed;
-            if (outcome == TReceiveOutcome::Done && package.Type == u"5"_s)
-                Sql::Exec(db, u"update INCREMENTVERSION set IVERSION = IVERSION + 1 WHERE D0107 = :ORG"_s, org);
         }
         if (outcome == TReceiveOutcome::Done && !request.CheckOnly)
             transaction.Commit();
@@ -172,7 +183,7 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
         m_prompter.ShowInfo(m_error.isEmpty() ? u"操作失败！"_s : u"操作失败！\n"_s + m_error);
         return outcome;
     }
-    if (IsFullPackage(package.Type)) {
+    {
         m_progress.setText(u"正在移动照片，请稍后..."_s);
         if (request.PhotoRoot.isEmpty()) {
             if (!photoOrgs.isEmpty() && report)

@@ -41,6 +41,7 @@ public:
     QString ErrorText() const { return m_error; }
 
 private:
+    TReceiveOutcome RunOwnReceiver(const TChosenPackage &package, QSqlDatabase db, const TReceiveRequest &request);
     void WriteLog(const QSqlDatabase &db, const TChosenPackage &package, const TReceiveRequest &request,
                   bool completed);
 

@@ -1,6 +1,8 @@
 #include "packages/receive/PackageReceivers.h"
 
 #include "common/Prompter.h"
+#include "packages/collect/CollectReceive.h"
+#include "packages/increment/IncrementReceive.h"
 
 namespace {
 
@@ -11,11 +13,44 @@ TReceiverResult NotYet(const TPackageReceiveContext &context)
     return TReceiverResult::NotAvailable;
 }
 
+TReceiverResult ResultOf(int answer, bool cancelled)
+{
+    return answer == 1 ? TReceiverResult::Done : cancelled ? TReceiverResult::Cancelled : TReceiverResult::Failed;
+}
+
+TReceiverResult ReceiveIncrement(const TPackageReceiveContext &context)
+{
+    if (!context.prompter || !context.progress)
+        return NotYet(context);
+    TIncrementReceiveRequest request;
+    request.workFolder = context.workFolder;
+    request.packageOrgCode = context.packageOrgCode;
+    request.packageVersion = context.packageVersion;
+    request.photoRoot = context.photoRoot;
+    TIncrementReceiveOutcome outcome;
+    const int answer = ReceiveIncrementalPackage(request, context.db, *context.progress, *context.prompter, &outcome);
+    return ResultOf(answer, outcome.cancelled);
+}
+
+TReceiverResult ReceiveCollection(const TPackageReceiveContext &context)
+{
+    if (!context.prompter || !context.progress)
+        return NotYet(context);
+    TCollectReceiveRequest request;
+    request.workFolder = context.workFolder;
+    request.orgCode = context.packageOrgCode;
+    request.photoRoot = context.photoRoot;
+    request.variant = TCollectVariant::ReceiveWindow;
+    TCollectReceiveOutcome outcome;
+    const int answer = ReceiveCollectionPackage(request, context.db, *context.progress, *context.prompter, &outcome);
+    return ResultOf(answer, outcome.cancelled);
+}
+
 } // namespace
 
 PackageReceivers &PackageReceivers::instance()
 {
-    static PackageReceivers receivers{NotYet, NotYet};
+    static PackageReceivers receivers{ReceiveIncrement, ReceiveCollection};
     return receivers;
 }
 

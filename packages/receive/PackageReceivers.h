@@ -18,6 +18,7 @@ struct TPackageReceiveContext
     QString packageOrgCode;    // orgcode of the index, or line 2 of "info.txt"
     QString packageVersion;    // IVERSION of the index; empty for a collection package
     QString loginOrgCode;
+    QString photoRoot;         // where received photos go; empty when no installation was found
     TQryXml *reader = nullptr; // the index reader of an incremental package; null for type "9"
     IPrompter *prompter = nullptr;
     IProgressSink *progress = nullptr;
@@ -26,12 +27,13 @@ struct TPackageReceiveContext
 // How a receiver ended. Done: the caller then records the version ("5") and logs success.
 enum class TReceiverResult { Done, Failed, Cancelled, NotAvailable };
 
-// The receivers of the package types this room only recognises and checks. The incremental and
-// collection receives plug in here (Parts of their own); until they do, each slot answers
-// NotAvailable after saying "此类数据包暂时无法接收。" and changes nothing.
+// The receivers of the package types this room only recognises and checks: the incremental
+// receive (type "5") and the collection receive (type "9") live in rooms of their own. An empty
+// slot answers NotAvailable after saying "此类数据包暂时无法接收。" and changes nothing.
 //
-// A receiver runs inside the transaction the caller began on context.db: it must neither
-// commit nor roll back, and it lets the caller write the version row and the log row.
+// A receiver owns its transaction on context.db (an incremental receive also raises the
+// sender's version inside it), writes its files after its commit and says how it ended; the
+// caller only writes the log row.
 struct PackageReceivers
 {
     using Receiver = std::function<TReceiverResult(const TPackageReceiveContext &)>;

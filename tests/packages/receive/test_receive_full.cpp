@@ -312,7 +312,7 @@ TEST_F(FullReceive, TenThousandMembersArriveWhole)
     EXPECT_EQ(Count(target, u"SELECT count(*) FROM A02 WHERE A0000 LIKE 'BULK^%' AND A0201A = ''"_s), 10000);
 }
 
-TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirSlots)
+TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirReceivers)
 {
     Sql::Exec(target, u"INSERT INTO INCREMENTVERSION VALUES ('001.002', 7)"_s);
     TestPackage spec = Upload(u"001.002"_s);
@@ -321,11 +321,13 @@ TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirSlots)
     const QString archive = Build(spec);
     const auto before = AllRows(target);
     {
+        // The incremental receiver finds no change lists in a package shaped like an upload:
+        // it refuses, nothing changes, and the attempt is logged as a failure.
         RecordingPrompter prompter;
         RecordingProgressSink progress;
         EXPECT_EQ(ReceiveArchive(archive, target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
-        EXPECT_EQ(prompter.texts(), QStringList{PackageTypeNotReceivableText()});
-        EXPECT_EQ(AllRows(target), before);
+        EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 7);
+        EXPECT_EQ(LogRows(1), 1);
     }
     PackageReceivers &slots = PackageReceivers::instance();
     const PackageReceivers saved = slots;
@@ -339,7 +341,8 @@ TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirSlots)
     EXPECT_EQ(ReceiveArchive(archive, target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Done);
     slots = saved;
     EXPECT_EQ(seen, u"001.002@7"_s);
-    EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 8);
+    // The receiver owns its transaction and the version; the caller only logs.
+    EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 7);
     EXPECT_EQ(LogRows(0), 1);
 }
 
