@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,10 +60,17 @@ public:
         if (!m_connection.isEmpty())
             QSqlDatabase::removeDatabase(m_connection);
         if (m_created) {
-            try {
-                Sql::Exec(m_db, QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + QStringLiteral(" WITH (FORCE)"));
-            } catch (const DatabaseError &) {
-                // Nothing more can be done here; the name says what it was.
+            // FORCE ends sessions of our own role, but not an autovacuum worker analysing the
+            // freshly restored tables (it runs as no role and the owner may not end it); such a
+            // worker moves on within seconds, so the drop is tried again for a while.
+            for (int attempt = 1; attempt <= 50; ++attempt) {
+                try {
+                    Sql::Exec(m_db, QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + QStringLiteral(" WITH (FORCE)"));
+                    break;
+                } catch (const DatabaseError &) {
+                    // Still refused at the end: nothing more can be done here; the name says what it was.
+                    QThread::msleep(200);
+                }
             }
         }
     }

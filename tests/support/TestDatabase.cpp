@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 namespace TestDatabase {
@@ -68,7 +69,9 @@ QSqlDatabase open(const QString &connectionName, const QString &database)
 
 namespace {
 
-bool runOnServer(const QString &sql)
+// Runs a statement on the server's maintenance database; a statement that may meet a passing
+// obstacle gets more attempts before its failure counts.
+bool runOnServer(const QString &sql, int attempts = 1)
 {
     static QAtomicInt counter;
     const QString conn = QStringLiteral("test-server-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -76,7 +79,11 @@ bool runOnServer(const QString &sql)
     {
         QSqlDatabase db = open(conn, QStringLiteral("postgres"));
         QSqlQuery query(db);
-        ok = query.exec(sql);
+        for (int attempt = 1; !ok && attempt <= attempts; ++attempt) {
+            ok = query.exec(sql);
+            if (!ok && attempt < attempts)
+                QThread::msleep(200);
+        }
         if (!ok)
             ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
         db.close();
@@ -99,8 +106,10 @@ Scratch::Scratch(const QString &label)
 
 Scratch::~Scratch()
 {
+    // FORCE ends our own leftover sessions, but the owner may not end an autovacuum worker that
+    // happens to be visiting the database (it runs as no role); such a worker soon moves on.
     if (m_ok)
-        runOnServer(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+        runOnServer(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name), 50);
 }
 
 } // namespace TestDatabase

@@ -319,16 +319,17 @@ TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirReceivers)
     spec.Type = u"5"_s;
     spec.Tables = {u"D01"_s};
     const QString archive = Build(spec);
-    const auto before = AllRows(target);
     {
-        // The incremental receiver finds no change lists in a package shaped like an upload:
-        // it refuses, nothing changes, and the attempt is logged as a failure.
+        // The incremental receiver finds no change lists in this package: nothing to change, but
+        // the package follows the stored version, so the version moves on and success is logged.
         RecordingPrompter prompter;
         RecordingProgressSink progress;
-        EXPECT_EQ(ReceiveArchive(archive, target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
-        EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 7);
-        EXPECT_EQ(LogRows(1), 1);
+        EXPECT_EQ(ReceiveArchive(archive, target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Done)
+            << prompter.texts().join(u" | "_s).toStdString();
+        EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 8);
+        EXPECT_EQ(LogRows(0), 1);
     }
+    Sql::Exec(target, u"UPDATE INCREMENTVERSION SET IVERSION = 7 WHERE D0107 = '001.002'"_s);
     PackageReceivers &slots = PackageReceivers::instance();
     const PackageReceivers saved = slots;
     QString seen;
@@ -343,7 +344,7 @@ TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirReceivers)
     EXPECT_EQ(seen, u"001.002@7"_s);
     // The receiver owns its transaction and the version; the caller only logs.
     EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 7);
-    EXPECT_EQ(LogRows(0), 1);
+    EXPECT_EQ(LogRows(0), 2);
 }
 
 } // namespace
