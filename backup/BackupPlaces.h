@@ -1,11 +1,9 @@
 #pragma once
 
+#include "common/UserPlaces.h" // PrivateWorkFolder, which backups work in
+
 #include <QDateTime>
 #include <QString>
-
-#include <memory>
-
-class QTemporaryDir;
 
 // Names and places of backups.
 
@@ -29,7 +27,3 @@ QString BackupOutputFolder(const QString &programFolder);
 // Where the launcher's automatic backups go: program folder + "信息输出/自动备份信息", with the
 // same fallback as BackupOutputFolder.
 QString AutoBackupOutputFolder(const QString &programFolder);
-
-// A fresh private working folder (mode 0700) below the user's own cache folder, removed with
-// everything in it when the object goes. Null when none can be made.
-std::unique_ptr<QTemporaryDir> PrivateWorkFolder();

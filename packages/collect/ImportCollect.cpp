@@ -1,6 +1,6 @@
 #include "packages/collect/ImportCollect.h"
 
-#include "backup/BackupPlaces.h"
+#include "common/UserPlaces.h"
 #include "common/DatabaseError.h"
 #include "common/Prompter.h"
 #include "common/uLogInsert.h"

@@ -1,6 +1,6 @@
 #include "packages/distribution/SendArchitect.h"
 
-#include "backup/BackupPlaces.h"
+#include "common/UserPlaces.h"
 #include "common/DatabaseError.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -98,18 +97,7 @@ QString ProposedArchitectName(const QString &orgName, const QString &orgCode, co
 
 QString SendOutputFolder(const QString &programFolder)
 {
-    const QString relative = u"信息输出/发送信息"_s;
-    const auto writable = [](const QString &path) {
-        return QDir().mkpath(path) && QFileInfo(path).isWritable();
-    };
-    const QString beside = QDir(programFolder).filePath(relative);
-    if (writable(beside))
-        return beside;
-    QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (own.isEmpty())
-        own = QDir::homePath() + u"/.local/share"_s;
-    own += u"/Marrowfield/"_s + relative;
-    return writable(own) ? own : QString();
+    return OutputFolder(programFolder, u"信息输出/发送信息"_s);
 }
 
 TSendArchitect::TSendArchitect(const QSqlDatabase &db, IPrompter &prompter, IProgressSink *progress)

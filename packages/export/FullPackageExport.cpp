@@ -1,6 +1,6 @@
 #include "packages/export/FullPackageExport.h"
 
-#include "backup/BackupPlaces.h"
+#include "common/UserPlaces.h"
 #include "common/DatabaseError.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"

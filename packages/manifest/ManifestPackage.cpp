@@ -1,6 +1,6 @@
 #include "packages/manifest/ManifestPackage.h"
 
-#include "backup/BackupPlaces.h"
+#include "common/UserPlaces.h"
 #include "common/ProgressSink.h"
 #include "common/SqlNames.h"
 #include "packages/format/archive/ArchiverCommandLine.h"

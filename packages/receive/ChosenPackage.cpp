@@ -1,6 +1,6 @@
 #include "packages/receive/ChosenPackage.h"
 
-#include "backup/BackupPlaces.h"
+#include "common/UserPlaces.h"
 #include "common/GbkText.h"
 #include "common/Prompter.h"
 #include "packages/format/archive/FileCompress.h"
