@@ -58,10 +58,10 @@ protected:
     }
     QString Upload(const QString &name)
     {
-        TestPackage spec;
-        spec.OrgCode = u"001.002"_s;
+        TestPackage shape;
+        shape.OrgCode = u"001.002"_s;
         const QString archive = m_dir.filePath(name);
-        EXPECT_TRUE(BuildPackage(source, spec, archive));
+        EXPECT_TRUE(BuildPackage(source, shape, archive));
         return archive;
     }
 

@@ -68,24 +68,24 @@ void EditFile(const QString &path, const QByteArray &from, const QByteArray &to)
     file.write(bytes);
 }
 
-bool BuildPackage(const QSqlDatabase &source, const TestPackage &spec, const QString &archive)
+bool BuildPackage(const QSqlDatabase &source, const TestPackage &shape, const QString &archive)
 {
     QTemporaryDir folder;
     EXPECT_TRUE(folder.isValid());
-    const QStringList tables = spec.Tables.isEmpty()
+    const QStringList tables = shape.Tables.isEmpty()
         ? BusinessTableNames(source, {u"A"_s, u"C"_s, u"D"_s})
-        : spec.Tables;
+        : shape.Tables;
     TAdoQuery orgs = Sql::Open(source, u"SELECT D0107, D0101 FROM D01 WHERE D0107 = :O OR D0107 LIKE :BELOW ORDER BY D0107"_s,
-                               {{u"O"_s, spec.OrgCode}, {u"BELOW"_s, Sql::BelowPattern(spec.OrgCode)}});
+                               {{u"O"_s, shape.OrgCode}, {u"BELOW"_s, Sql::BelowPattern(shape.OrgCode)}});
     TQryXml xml(true);
-    xml.SetPath(folder.path() + u"/"_s, spec.PhotoFolder.isEmpty() ? QString() : spec.PhotoFolder + u"/"_s);
+    xml.SetPath(folder.path() + u"/"_s, shape.PhotoFolder.isEmpty() ? QString() : shape.PhotoFolder + u"/"_s);
     orgs.first();
-    xml.SetInfo(u"orgcode"_s, spec.OrgCode);
+    xml.SetInfo(u"orgcode"_s, shape.OrgCode);
     xml.SetInfo(u"orgname"_s, orgs.eof() ? u"测试组织"_s : orgs.value(1).toString());
     xml.SetInfo(u"outtime"_s, u"20261213"_s);
-    xml.SetInfo(u"outtype"_s, spec.Type);
-    xml.SetInfo(u"outphoto"_s, spec.PhotoFolder.isEmpty() ? u"0"_s : u"1"_s);
-    xml.SetInfo(u"IVERSION"_s, spec.Version);
+    xml.SetInfo(u"outtype"_s, shape.Type);
+    xml.SetInfo(u"outphoto"_s, shape.PhotoFolder.isEmpty() ? u"0"_s : u"1"_s);
+    xml.SetInfo(u"IVERSION"_s, shape.Version);
     bool first = true;
     int people = 0;
     for (; !orgs.eof(); orgs.next()) {
@@ -121,8 +121,8 @@ bool BuildPackage(const QSqlDatabase &source, const TestPackage &spec, const QSt
         ADD_FAILURE() << xml.ErrorText().toStdString();
         return false;
     }
-    if (spec.Edit)
-        spec.Edit(folder.path() + u"/"_s);
+    if (shape.Edit)
+        shape.Edit(folder.path() + u"/"_s);
     RecordingPrompter prompter;
     const QString packed = folder.path() + u".pack"_s;
     QDir().mkpath(packed);

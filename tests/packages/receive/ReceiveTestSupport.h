@@ -36,7 +36,7 @@ struct TestPackage
 
 // Writes the package from 'source' with the package writer and packs it into 'archive'.
 // Fails the test (and answers false) when anything cannot be written.
-bool BuildPackage(const QSqlDatabase &source, const TestPackage &spec, const QString &archive);
+bool BuildPackage(const QSqlDatabase &source, const TestPackage &shape, const QString &archive);
 
 // Replaces every 'from' by 'to' in the bytes of a file (GBK text: ASCII stays itself).
 void EditFile(const QString &path, const QByteArray &from, const QByteArray &to);

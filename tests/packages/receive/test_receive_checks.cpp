@@ -46,15 +46,15 @@ TEST_P(PackageChecks, FirstFailingCheckSaysItsMessage)
     const CheckCase &c = GetParam();
     QSqlDatabase db = Shared();
     QTemporaryDir out;
-    TestPackage spec;
-    spec.Type = c.type;
-    spec.OrgCode = c.org;
-    spec.Version = c.version;
-    spec.Tables = {u"A01"_s, u"D01"_s};
+    TestPackage shape;
+    shape.Type = c.type;
+    shape.OrgCode = c.org;
+    shape.Version = c.version;
+    shape.Tables = {u"A01"_s, u"D01"_s};
     if (c.dropOrgFolder)
-        spec.Edit = [org = c.org](const QString &folder) { QDir(folder).rename(org, u"elsewhere"_s); };
+        shape.Edit = [org = c.org](const QString &folder) { QDir(folder).rename(org, u"elsewhere"_s); };
     const QString archive = out.filePath(u"p.sue"_s);
-    ASSERT_TRUE(BuildPackage(db, spec, archive));
+    ASSERT_TRUE(BuildPackage(db, shape, archive));
     RecordingPrompter prompter;
     const auto package = ChooseArchive(archive, prompter);
     ASSERT_TRUE(package) << prompter.texts().join(u" "_s).toStdString();
@@ -110,12 +110,12 @@ TEST_F(ChoosingPackages, TypesGiveCaptionAndTempSuffixAndAnUnknownTypeIsRefused)
         {u"0"_s, u"信息上报"_s, u"_TMP"_s}, {u"1"_s, u"信息返还"_s, u""_s},
         {u"2"_s, u"整建制转出"_s, u"_tmp"_s}, {u"5"_s, u"增量上报"_s, u"_tmp"_s}};
     for (const auto &[type, caption, suffix] : types) {
-        TestPackage spec;
-        spec.Type = type;
-        spec.OrgCode = u"001.002"_s;
-        spec.Tables = {u"D01"_s};
+        TestPackage shape;
+        shape.Type = type;
+        shape.OrgCode = u"001.002"_s;
+        shape.Tables = {u"D01"_s};
         const QString archive = out.filePath(type + u".sue"_s);
-        ASSERT_TRUE(BuildPackage(db, spec, archive));
+        ASSERT_TRUE(BuildPackage(db, shape, archive));
         RecordingPrompter prompter;
         const auto package = ChooseArchive(archive, prompter);
         ASSERT_TRUE(package);
@@ -199,13 +199,13 @@ TEST_P(PackageContent, IsRefusedWithAClearMessage)
     const ContentCase &c = GetParam();
     QSqlDatabase db = Shared();
     QTemporaryDir out;
-    TestPackage spec;
-    spec.OrgCode = u"001.002"_s;
-    spec.Version = c.version;
-    spec.Tables = {u"A01"_s, u"A02"_s, u"D01"_s};
+    TestPackage shape;
+    shape.OrgCode = u"001.002"_s;
+    shape.Version = c.version;
+    shape.Tables = {u"A01"_s, u"A02"_s, u"D01"_s};
     if (!c.from.isEmpty())
-        spec.Edit = [c](const QString &folder) { EditFile(folder + u"info.xml"_s, c.from, c.to); };
-    ASSERT_TRUE(BuildPackage(db, spec, out.filePath(u"p.sue"_s)));
+        shape.Edit = [c](const QString &folder) { EditFile(folder + u"info.xml"_s, c.from, c.to); };
+    ASSERT_TRUE(BuildPackage(db, shape, out.filePath(u"p.sue"_s)));
     RecordingPrompter prompter;
     const auto package = ChooseArchive(out.filePath(u"p.sue"_s), prompter);
     ASSERT_TRUE(package);
@@ -236,11 +236,11 @@ TEST_F(ChoosingPackages, AColumnTheLiveTableLacksIsListedAndNotRefused)
 {
     QSqlDatabase db = Shared();
     QTemporaryDir out;
-    TestPackage spec;
-    spec.OrgCode = u"001.002"_s;
-    spec.Tables = {u"A01"_s, u"D01"_s};
-    spec.Edit = [](const QString &folder) { EditFile(folder + u"info.xml"_s, "<f>a0104</f>", "<f>a0104x</f>"); };
-    ASSERT_TRUE(BuildPackage(db, spec, out.filePath(u"p.sue"_s)));
+    TestPackage shape;
+    shape.OrgCode = u"001.002"_s;
+    shape.Tables = {u"A01"_s, u"D01"_s};
+    shape.Edit = [](const QString &folder) { EditFile(folder + u"info.xml"_s, "<f>a0104</f>", "<f>a0104x</f>"); };
+    ASSERT_TRUE(BuildPackage(db, shape, out.filePath(u"p.sue"_s)));
     RecordingPrompter prompter;
     const auto package = ChooseArchive(out.filePath(u"p.sue"_s), prompter);
     ASSERT_TRUE(package);

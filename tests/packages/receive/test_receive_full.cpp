@@ -56,17 +56,17 @@ protected:
         QSqlDatabase::removeDatabase(u"receive-target"_s);
     }
 
-    QString Build(TestPackage spec)
+    QString Build(TestPackage shape)
     {
         const QString archive = m_out.filePath(u"p%1.sue"_s.arg(++m_packages));
-        EXPECT_TRUE(BuildPackage(source, spec, archive));
+        EXPECT_TRUE(BuildPackage(source, shape, archive));
         return archive;
     }
     static TestPackage Upload(const QString &org)
     {
-        TestPackage spec;
-        spec.OrgCode = org;
-        return spec;
+        TestPackage shape;
+        shape.OrgCode = org;
+        return shape;
     }
     int LogRows(int status)
     {
@@ -121,11 +121,11 @@ TEST_F(FullReceive, UploadBringsTheSubtreeRowByRowAndLeavesTheRestAlone)
 
 TEST_F(FullReceive, UploadWithoutVersionRecordsTen)
 {
-    TestPackage spec = Upload(u"001.002"_s);
-    spec.Version.clear();
+    TestPackage shape = Upload(u"001.002"_s);
+    shape.Version.clear();
     RecordingPrompter prompter;
     RecordingProgressSink progress;
-    ASSERT_EQ(ReceiveArchive(Build(spec), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Done);
+    ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Done);
     EXPECT_EQ(Count(target, u"SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = '001.002'"_s), 10);
 }
 
@@ -152,11 +152,11 @@ TEST_F(FullReceive, ReturnFillsAnEmptyDatabase)
 {
     Sql::Exec(target, u"SELECT PRO_CLEARINFO()"_s);
     ASSERT_EQ(Count(target, u"SELECT count(*) FROM A01"_s), 0);
-    TestPackage spec = Upload(u"001.001"_s);
-    spec.Type = u"1"_s;
+    TestPackage shape = Upload(u"001.001"_s);
+    shape.Type = u"1"_s;
     RecordingPrompter prompter;
     RecordingProgressSink progress;
-    ASSERT_EQ(ReceiveArchive(Build(spec), target, Request(QString()), prompter, progress), TReceiveOutcome::Done)
+    ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(QString()), prompter, progress), TReceiveOutcome::Done)
         << prompter.texts().join(u" | "_s).toStdString();
     const QStringList leaveOut = {u"GUID"_s, u"D0127"_s};
     const auto sent = SubtreeRows(source, u"001.001"_s, leaveOut);
@@ -199,26 +199,26 @@ TEST_F(FullReceive, AFailingStatementLeavesTheDatabaseAsItWas)
 
 TEST_F(FullReceive, MalformedOrganisationRowsAreRefusedAndChangeNothing)
 {
-    TestPackage spec = Upload(u"001.002"_s);
-    spec.Edit = [](const QString &folder) {
+    TestPackage shape = Upload(u"001.002"_s);
+    shape.Edit = [](const QString &folder) {
         EditFile(folder + u"001.002/002/data.xml"_s, "<f>001.002.002</f>", "<f>001.002.0/2</f>");
     };
     const auto before = AllRows(target);
     RecordingPrompter prompter;
     RecordingProgressSink progress;
-    ASSERT_EQ(ReceiveArchive(Build(spec), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
+    ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
     EXPECT_TRUE(prompter.texts().last().contains(u"001.002.0/2"_s)) << prompter.texts().last().toStdString();
     EXPECT_EQ(AllRows(target), before);
 }
 
 TEST_F(FullReceive, HostileIndexIsRefusedBeforeAnythingChanges)
 {
-    TestPackage spec = Upload(u"001.002"_s);
-    spec.Version = u"1); DELETE FROM A01; --"_s;
+    TestPackage shape = Upload(u"001.002"_s);
+    shape.Version = u"1); DELETE FROM A01; --"_s;
     const auto before = AllRows(target);
     RecordingPrompter prompter;
     RecordingProgressSink progress;
-    EXPECT_EQ(ReceiveArchive(Build(spec), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
+    EXPECT_EQ(ReceiveArchive(Build(shape), target, Request(u"001"_s), prompter, progress), TReceiveOutcome::Failed);
     EXPECT_EQ(prompter.texts(), QStringList{u"数据包的版本号【1); DELETE FROM A01; --】不是数字，不能接收。"_s});
     EXPECT_EQ(AllRows(target), before);
     EXPECT_TRUE(progress.values().isEmpty());
@@ -249,8 +249,8 @@ TEST_F(FullReceive, PhotosGoUnderThePhotoRootAfterTheCommit)
     const QString photos = PhotoFolder();
     if (photos.isEmpty() || !QFileInfo(photos + u"/001/002"_s).isDir())
         GTEST_SKIP() << "the demo photos are not installed";
-    TestPackage spec = Upload(u"001.002"_s);
-    spec.PhotoFolder = photos;
+    TestPackage shape = Upload(u"001.002"_s);
+    shape.PhotoFolder = photos;
     QTemporaryDir root;
     QDir().mkpath(root.filePath(u"001/002/001/MemberPic"_s));
     QFile stale(root.filePath(u"001/002/001/MemberPic/stale.jpg"_s));
@@ -258,7 +258,7 @@ TEST_F(FullReceive, PhotosGoUnderThePhotoRootAfterTheCommit)
     stale.close();
     RecordingPrompter prompter;
     RecordingProgressSink progress;
-    ASSERT_EQ(ReceiveArchive(Build(spec), target, Request(u"001"_s, root.path()), prompter, progress),
+    ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(u"001"_s, root.path()), prompter, progress),
               TReceiveOutcome::Done)
         << prompter.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(FilesBelow(root.path() + u"/001/002"_s), FilesBelow(photos + u"/001/002"_s));
@@ -315,10 +315,10 @@ TEST_F(FullReceive, TenThousandMembersArriveWhole)
 TEST_F(FullReceive, IncrementalAndCollectionPackagesGoToTheirReceivers)
 {
     Sql::Exec(target, u"INSERT INTO INCREMENTVERSION VALUES ('001.002', 7)"_s);
-    TestPackage spec = Upload(u"001.002"_s);
-    spec.Type = u"5"_s;
-    spec.Tables = {u"D01"_s};
-    const QString archive = Build(spec);
+    TestPackage shape = Upload(u"001.002"_s);
+    shape.Type = u"5"_s;
+    shape.Tables = {u"D01"_s};
+    const QString archive = Build(shape);
     {
         // The incremental receiver finds no change lists in this package: nothing to change, but
         // the package follows the stored version, so the version moves on and success is logged.

@@ -34,12 +34,12 @@ protected:
     }
     QString Package(const QString &type)
     {
-        TestPackage spec;
-        spec.Type = type;
-        spec.OrgCode = u"001.002"_s;
-        spec.Tables = {u"A01"_s, u"D01"_s};
+        TestPackage shape;
+        shape.Type = type;
+        shape.OrgCode = u"001.002"_s;
+        shape.Tables = {u"A01"_s, u"D01"_s};
         const QString archive = m_out.filePath(u"教育局"_s + type + u".sue"_s);
-        EXPECT_TRUE(BuildPackage(db, spec, archive));
+        EXPECT_TRUE(BuildPackage(db, shape, archive));
         return archive;
     }
 
