@@ -7,20 +7,14 @@
 # database of the running test server, runs bench_backup and drops the database again.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-source "$root/scripts/lib/pgcluster.sh"
 build=${1:-$root/build/dev}
 members=${2:-50000}
 work=$(mktemp -d)
-# As the programs' role; template1 carries the cluster's set-up part of the dialect file.
-bench_psql() { psql_as "$MARROWFIELD_TEST_PGUSER" "$MARROWFIELD_TEST_PGPORT" "$MARROWFIELD_TEST_PGPASSWORD" "$@"; }
-trap 'bench_psql postgres -c "DROP DATABASE IF EXISTS bench_county WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
+source "$root/bench/support/county.sh"
+trap 'drop_bench_databases bench_county; rm -rf "$work"' EXIT
 cmake --build "$build" --target bench_backup dumpw restorew >/dev/null
 python3 "$root/scripts/gen-demo-county.py" --members "$members" --sql "$work/county.sql" --photos "$work/photo"
-bench_psql postgres -c "CREATE DATABASE bench_county TEMPLATE template1" >/dev/null
-for f in kingbase_compat schema metadata t_dict_hz; do
-    bench_psql bench_county -f "$root/db/$f.sql" >/dev/null
-done
-bench_psql bench_county -f "$work/county.sql" >/dev/null
+load_county bench_county "$work/county.sql"
 cat > "$work/registry.reg" <<REG
 Windows Registry Editor Version 5.00
 
