@@ -429,16 +429,20 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
     return InsertRows(database, table, columns, rows, QList<bool>(columns.size(), true), error);
 }
 
-bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
-                          const QStringList &columns, const QList<QStringList> &rows,
-                          const QList<bool> &emptyAsNull, QString *error)
+namespace {
+
+// The multi-row insert behind both forms of InsertRows; 'value(row, column)' gives a row's
+// value as a view that stays valid until the call returns.
+template <typename Value>
+bool insertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
+                qsizetype rowCount, Value value, const QList<bool> &emptyAsNull, QString *error)
 {
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
-    if (rows.isEmpty())
+    if (rowCount == 0)
         return true;
     if (columns.isEmpty())
         return fail(QStringLiteral("没有列"));
@@ -464,8 +468,8 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
     int preparedRows = 0;
     std::vector<SQLLEN> indicators;
     static const char16_t kEmpty[1] = {0};
-    for (qsizetype first = 0; first < rows.size(); first += perStatement) {
-        const int count = int(std::min<qsizetype>(perStatement, rows.size() - first));
+    for (qsizetype first = 0; first < rowCount; first += perStatement) {
+        const int count = int(std::min<qsizetype>(perStatement, rowCount - first));
         if (count != preparedRows) {
             QString sql = head;
             sql.reserve(head.size() + count * (rowMarks.size() + 2));
@@ -483,19 +487,18 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
         }
         indicators.assign(size_t(count) * size_t(width), 0);
         for (int r = 0; r < count; ++r) {
-            const QStringList &values = rows.at(first + r);
             for (int c = 0; c < width; ++c) {
                 const size_t p = size_t(r) * size_t(width) + size_t(c);
-                const QString *value = c < values.size() ? &values.at(c) : nullptr;
-                const bool empty = !value || value->isEmpty();
+                const QStringView text = value(first + r, c);
+                const bool empty = text.isEmpty();
                 const bool null = empty && (c >= emptyAsNull.size() || emptyAsNull.at(c));
-                indicators[p] = null ? SQL_NULL_DATA : empty ? 0 : SQLLEN(value->size() * 2);
-                const char16_t *text = empty ? kEmpty : reinterpret_cast<const char16_t *>(value->utf16());
+                indicators[p] = null ? SQL_NULL_DATA : empty ? 0 : SQLLEN(text.size() * 2);
+                const char16_t *data = empty ? kEmpty : reinterpret_cast<const char16_t *>(text.utf16());
                 if (!SQL_SUCCEEDED(SQLBindParameter(statement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
                                                     SQL_C_WCHAR, SQL_WVARCHAR,
-                                                    SQLULEN(empty ? 1 : value->size()), 0,
-                                                    const_cast<char16_t *>(text),
-                                                    empty ? 0 : SQLLEN(value->size() * 2),
+                                                    SQLULEN(empty ? 1 : text.size()), 0,
+                                                    const_cast<char16_t *>(data),
+                                                    empty ? 0 : SQLLEN(text.size() * 2),
                                                     &indicators[p])))
                     return fail(diagnostics(SQL_HANDLE_STMT, statement));
             }
@@ -505,4 +508,34 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
             return fail(diagnostics(SQL_HANDLE_STMT, statement));
     }
     return true;
+}
+
+} // namespace
+
+bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
+                          const QStringList &columns, const QList<QStringList> &rows,
+                          const QList<bool> &emptyAsNull, QString *error)
+{
+    return insertRows(
+        database, table, columns, rows.size(),
+        [&rows](qsizetype row, int column) {
+            const QStringList &values = rows.at(row);
+            return column < values.size() ? QStringView(values.at(column)) : QStringView();
+        },
+        emptyAsNull, error);
+}
+
+bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
+                          const QStringList &columns, const TextRows &rows,
+                          const QList<bool> &emptyAsNull, QString *error)
+{
+    if (rows.columns() != columns.size()) {
+        if (error)
+            *error = QStringLiteral("列数不一致");
+        return false;
+    }
+    return insertRows(
+        database, table, columns, rows.rowCount(),
+        [&rows](qsizetype row, int column) { return rows.value(int(row), column); }, emptyAsNull,
+        error);
 }

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 
@@ -52,6 +54,45 @@ private:
 bool ForEachRow(QSqlQuery &query, const std::function<bool(const QVariantList &)> &row,
                 QString *error);
 
+// Rows of text values laid out flat for InsertRows: the characters of every value one after the
+// other in one string and an end offset per value, so a block of many rows costs two
+// allocations instead of one per value and one per row. Values are appended row by row, each
+// row with exactly columns() values.
+class TextRows
+{
+public:
+    explicit TextRows(int columns) : m_columns(std::max(1, columns)) {}
+
+    int columns() const { return m_columns; }
+    int rowCount() const { return int(m_ends.size() / size_t(m_columns)); }
+    bool isEmpty() const { return m_ends.empty(); }
+    // The characters held, a measure of the block's memory.
+    qsizetype chars() const { return m_chars.size(); }
+
+    void append(QStringView value)
+    {
+        m_chars.append(value);
+        m_ends.push_back(m_chars.size());
+    }
+    QStringView value(int row, int column) const
+    {
+        const size_t index = size_t(row) * size_t(m_columns) + size_t(column);
+        const qsizetype begin = index == 0 ? 0 : m_ends[index - 1];
+        return QStringView(m_chars).sliced(begin, m_ends[index] - begin);
+    }
+    // Empties the block and keeps its room for the next rows.
+    void clear()
+    {
+        m_chars.resize(0);
+        m_ends.clear();
+    }
+
+private:
+    int m_columns;
+    QString m_chars;
+    std::vector<qsizetype> m_ends;
+};
+
 // Inserts rows into a table with multi-row INSERT statements whose values are bound as text
 // arrays ('columns' and 'table' must have passed the identifier check). An empty text is bound
 // as NULL, as the package files do not tell the two apart. False (with 'error') on the first
@@ -62,5 +103,8 @@ bool InsertRows(const QSqlDatabase &database, const QString &table, const QStrin
 // or as the empty text (false): a receive writes '' into character columns and NULL elsewhere.
 bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
                 const QList<QStringList> &rows, const QList<bool> &emptyAsNull, QString *error);
+// The same from a flat block of rows.
+bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
+                const TextRows &rows, const QList<bool> &emptyAsNull, QString *error);
 
 } // namespace OdbcBulk

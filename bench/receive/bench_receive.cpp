@@ -19,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -29,7 +31,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3 || !TestDatabase::available()) {
-        std::fprintf(stderr, "usage: bench_receive SOURCE_DB EMPTY_TARGET_DB (with the dev-testdb env file sourced)\n");
+        std::fprintf(stderr, "usage: bench_receive SOURCE_DB EMPTY_TARGET_DB [PACKAGE] (with the dev-testdb env file sourced)\n"
+                             "  PACKAGE: a return package of SOURCE_DB written before; when it does not exist it is written there\n");
         return 1;
     }
     const QString sourceName = QString::fromLocal8Bit(argv[1]);
@@ -48,26 +51,37 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir out;
-    TFullExportRequest request;
-    request.mode = u'1';
-    request.orgCode = u"001"_s;
-    request.orgName = u"县委"_s;
-    request.outputFolder = out.path();
-    request.withPhotos = false;
+    QString packagePath = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (packagePath.isEmpty() || !QFileInfo::exists(packagePath)) {
+        TFullExportRequest request;
+        request.mode = u'1';
+        request.orgCode = u"001"_s;
+        request.orgName = u"县委"_s;
+        request.outputFolder = out.path();
+        request.withPhotos = false;
+        NullProgressSink quiet;
+        QElapsedTimer timer;
+        timer.start();
+        const TFullExportOutcome exported = FullPackageExporter(source, request).run(quiet);
+        if (!exported.ok) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(exported.errorText));
+            return 1;
+        }
+        std::printf("package: %s (%.1f s to write, not timed below)\n", qPrintable(exported.packagePath),
+                    timer.elapsed() / 1000.0);
+        if (packagePath.isEmpty())
+            packagePath = exported.packagePath;
+        else if (!QFile::copy(exported.packagePath, packagePath))
+            return 1;
+    }
+    std::printf("package: %s, %.1f MiB\n", qPrintable(packagePath), QFileInfo(packagePath).size() / 1048576.0);
     NullProgressSink quiet;
     QElapsedTimer timer;
-    timer.start();
-    const TFullExportOutcome exported = FullPackageExporter(source, request).run(quiet);
-    if (!exported.ok) {
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(exported.errorText));
-        return 1;
-    }
-    std::printf("package: %s (%.1f s to write, not timed below)\n", qPrintable(exported.packagePath), timer.elapsed() / 1000.0);
 
     RecordingPrompter prompter;
     LibpqBaseline::resetPeak();
-    timer.restart();
-    const auto package = TChosenPackage::Open(exported.packagePath, ArchivePassword(TestDatabase::iniPath()),
+    timer.start();
+    const auto package = TChosenPackage::Open(packagePath, ArchivePassword(TestDatabase::iniPath()),
                                               TestDatabase::iniPath(), prompter, nullptr);
     if (!package) {
         std::fprintf(stderr, "choosing failed: %s\n", qPrintable(prompter.texts().join(u" | "_s)));

@@ -2,6 +2,8 @@
 # The receive benchmark on a generated county of 50 000 members:
 #   source <env file of scripts/dev-testdb.sh> && bench/receive/run-bench.sh [BUILD_DIR] [MEMBERS]
 # (a smaller county, e.g. 10000 members, for a quick look at where the time goes)
+# With BENCH_KEEP=DIR the generated county and the package written from it stay in DIR and are
+# used again by the next run with the same member count (writing them takes minutes).
 # Generates the county (SQL and photos) into a scratch folder, loads it into a scratch
 # database of the running test server, copies it emptied as the receiving database, runs bench_receive and drops both again.
 set -euo pipefail
@@ -12,10 +14,14 @@ work=$(mktemp -d)
 source "$root/bench/support/county.sh"
 trap 'drop_bench_databases bench_county bench_receiver; rm -rf "$work"' EXIT
 cmake --build "$build" --target bench_receive >/dev/null
-python3 "$root/scripts/gen-demo-county.py" --members "$members" --sql "$work/county.sql"
-load_county bench_county "$work/county.sql"
+keep=${BENCH_KEEP:-$work}
+mkdir -p "$keep"
+county="$keep/county-$members.sql"
+[ -s "$county" ] || python3 "$root/scripts/gen-demo-county.py" --members "$members" --sql "$county"
+load_county bench_county "$county"
 # The receiving database: the same structure and metadata, no organisation and no member.
 bench_psql postgres -c "CREATE DATABASE bench_receiver TEMPLATE bench_county" >/dev/null
 bench_psql bench_receiver -c "SELECT PRO_CLEARINFO()" -c "DELETE FROM INCREMENTVERSION" >/dev/null
 # BENCH_PREFIX runs the benchmark under a profiler, e.g. BENCH_PREFIX="perf record -g -o /tmp/bench.perf"
-XDG_CACHE_HOME="$work/cache" ${BENCH_PREFIX:-} "$build/bench/bin/bench_receive" bench_county bench_receiver
+XDG_CACHE_HOME="$work/cache" ${BENCH_PREFIX:-} "$build/bench/bin/bench_receive" bench_county bench_receiver \
+    "$(if [ -n "${BENCH_KEEP:-}" ]; then echo "$keep/return-$members.sue"; fi)"

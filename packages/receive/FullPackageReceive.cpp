@@ -21,8 +21,11 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Rows are handed to the bulk insert in blocks of this many.
+// A table's rows gather across organisations and go to the bulk insert in blocks of this many
+// rows or characters, whichever comes first: few statements for many small organisations, and
+// memory bounded by one block per table.
 constexpr int kRowsPerBlock = 2000;
+constexpr qsizetype kCharsPerBlock = 512 * 1024;
 
 // The subtree condition on a code column, with :O and :BELOW bound.
 QString Below(const QString &column)
@@ -158,6 +161,7 @@ void TFullPackageReceive::PrepareInsertTemplates()
             if (table == u"D01"_s && name == u"D0107"_s)
                 t.CodeColumn = int(t.Columns.size()) - 1;
         }
+        t.Pending = OdbcBulk::TextRows(int(t.Columns.size()));
         m_templates.append(t);
     }
     // A return deletes an organisation's old rows when its members have been read; reading
@@ -191,11 +195,26 @@ void TFullPackageReceive::DelOldDate()
     Exec(u"DELETE FROM DLIFE WHERE "_s + Below(u"D0107"_s), u"DLIFE"_s);
 }
 
-void TFullPackageReceive::DelOldRetrunDate(const QString &orgCode)
+void TFullPackageReceive::DelOldRetrunDate()
 {
-    const Sql::Params code{{u"ORG"_s, Sql::Text(orgCode)}};
+    // Every organisation the package carries gives up its old rows before any of the package's
+    // rows (A01 aside, which waits in A01_TMP) is written, so the deletion never meets a row
+    // this receive has written. One statement per table covers all the organisations.
+    const QString orgs = u"RECEIVE_ORGS"_s;
+    Sql::Exec(m_db, u"DROP TABLE IF EXISTS pg_temp."_s + orgs);
+    Sql::Exec(m_db, u"CREATE TEMPORARY TABLE "_s + orgs + u" (CODE varchar(100))"_s);
+    m_temps << orgs;
+    OdbcBulk::TextRows codes(1);
+    for (int index = 0; index < m_reader.OrgCount(); ++index) {
+        m_reader.SetOrgIndex(index);
+        codes.append(m_reader.OrgCode());
+    }
+    QString error;
+    if (!OdbcBulk::InsertRows(m_db, orgs, {u"CODE"_s}, codes, {true}, &error))
+        throw DatabaseError(error);
+    const QString inOrgs = u" IN (SELECT CODE FROM "_s + orgs + u")"_s;
     const auto run = [&](const QString &table, const QString &sql) {
-        const int rows = Sql::Exec(m_db, sql, code);
+        const int rows = Sql::Exec(m_db, sql);
         if (rows > 0)
             m_removed[table] += rows;
     };
@@ -203,56 +222,96 @@ void TFullPackageReceive::DelOldRetrunDate(const QString &orgCode)
         if (t == u"DLIFE"_s)
             continue;
         if (IsLifeTable(t))
-            run(t, u"Delete FROM "_s + t + u" WHERE DLIFECODE IN ( SELECT distinct DLIFECODE FROM DLIFE WHERE D0107 = :ORG)"_s);
+            run(t, u"Delete FROM "_s + t + u" WHERE DLIFECODE IN ( SELECT distinct DLIFECODE FROM DLIFE WHERE D0107"_s
+                       + inOrgs + u")"_s);
         else if (t == u"C04"_s)
-            run(t, u"DELETE FROM C04 WHERE D0107 = :ORG"_s);
+            run(t, u"DELETE FROM C04 WHERE D0107"_s + inOrgs);
         else if (t == u"A01"_s)
-            run(t, u"DELETE FROM A01 WHERE A0160 = :ORG"_s);
+            run(t, u"DELETE FROM A01 WHERE A0160"_s + inOrgs);
         else if (IsMemberSubTable(t) || !Begins(t, u"D"))
-            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT distinct A0000 FROM A01_TMP WHERE A0160 = :ORG)"_s);
+            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT distinct A0000 FROM A01_TMP WHERE A0160"_s
+                       + inOrgs + u")"_s);
         else
-            run(t, u"DELETE FROM "_s + t + u" WHERE D0107 = :ORG"_s);
+            run(t, u"DELETE FROM "_s + t + u" WHERE D0107"_s + inOrgs);
     }
-    run(u"DLIFE"_s, u"DELETE FROM DLIFE WHERE D0107 = :ORG"_s);
+    run(u"DLIFE"_s, u"DELETE FROM DLIFE WHERE D0107"_s + inOrgs);
 }
 
-bool TFullPackageReceive::InsertTableRows(const Template &t)
+bool TFullPackageReceive::Flush(Template &t)
 {
-    const bool family = t.Table == u"MFAMILY"_s;
-    QList<QStringList> block;
-    block.reserve(kRowsPerBlock);
-    const auto flush = [&]() {
-        QString error;
-        if (!OdbcBulk::InsertRows(m_db, t.Target, t.Columns, block, t.NotText, &error)) {
-            m_error = u"表【"_s + t.Table + u"】的数据无法写入："_s + error;
+    if (t.Pending.isEmpty())
+        return true;
+    QString error;
+    if (!OdbcBulk::InsertRows(m_db, t.Target, t.Columns, t.Pending, t.NotText, &error)) {
+        m_error = u"表【"_s + t.Table + u"】的数据无法写入："_s + error;
+        return false;
+    }
+    if (!Upload() && t.Table != u"A01"_s)
+        m_added[t.Table] += t.Pending.rowCount();
+    t.Pending.clear();
+    return true;
+}
+
+bool TFullPackageReceive::ReadTableRows(Template &t)
+{
+    if (t.Columns.isEmpty()) {
+        // Nothing of the table can be written; rows of it cannot be received.
+        m_reader.First();
+        if (!m_reader.Eof()) {
+            m_error = u"表【"_s + t.Table + u"】的数据无法写入：没有列"_s;
             return false;
         }
-        if (!Upload() && t.Table != u"A01"_s)
-            m_added[t.Table] += block.size();
-        block.clear();
         return true;
-    };
+    }
+    const bool family = t.Table == u"MFAMILY"_s;
+    const qsizetype width = t.Columns.size();
     for (m_reader.First(); !m_reader.Eof(); m_reader.Next()) {
-        QStringList row;
-        row.reserve(t.Columns.size());
-        for (int c = 0; c < t.Columns.size(); ++c) {
-            QString value = m_reader.Fields(t.Fields.at(c))->AsString().trimmed();
+        for (qsizetype c = 0; c < width; ++c) {
+            QStringView value = m_reader.Value(t.Fields.at(c)).trimmed();
             if (value.isEmpty() && family && t.NotText.at(c))
-                value = u"0"_s;
-            row.append(value);
+                value = u"0";
+            t.Pending.append(value);
         }
         if (t.CodeColumn >= 0) {
-            const QString &code = row.at(t.CodeColumn);
+            const QString code = t.Pending.value(t.Pending.rowCount() - 1, t.CodeColumn).toString();
             if (!IsWellFormedOrgCode(code) || !IsInSubtree(code, m_org)) {
                 m_error = u"数据包中的党组织编码【"_s + code + u"】不正确或不在【"_s + m_org + u"】之下，不能接收。"_s;
                 return false;
             }
         }
-        block.append(std::move(row));
-        if (block.size() >= kRowsPerBlock && !flush())
+        if ((t.Pending.rowCount() >= kRowsPerBlock || t.Pending.chars() >= kCharsPerBlock) && !Flush(t))
             return false;
     }
-    return block.isEmpty() || flush();
+    return true;
+}
+
+TReceiveOutcome TFullPackageReceive::ReadOrganisations(bool a01, bool steps)
+{
+    const bool upload = Upload();
+    const auto chosen = [&](const Template &t) { return upload || (t.Table == u"A01"_s) == a01; };
+    for (int index = 0; index < m_reader.OrgCount(); ++index) {
+        m_reader.SetOrgIndex(index);
+        if (steps) {
+            m_progress.setValue(++m_step);
+            m_progress.setText(u"正在导入组织["_s + m_reader.OrgName() + u"]..."_s);
+        }
+        if (Cancelled())
+            return TReceiveOutcome::Cancelled;
+        if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
+            m_error = u"数据文件格式不正确："_s + m_reader.OrgCode();
+            return TReceiveOutcome::Failed;
+        }
+        for (Template &t : m_templates) {
+            if (!chosen(t) || !m_reader.OpenTable(m_reader.TableName(int(m_tables.indexOf(t.Table)))))
+                continue;
+            if (!ReadTableRows(t))
+                return TReceiveOutcome::Failed;
+        }
+    }
+    for (Template &t : m_templates)
+        if (chosen(t) && !Flush(t))
+            return TReceiveOutcome::Failed;
+    return TReceiveOutcome::Done;
 }
 
 void TFullPackageReceive::AfterTableRows()
@@ -393,28 +452,18 @@ TReceiveOutcome TFullPackageReceive::Run()
 
         Sql::Exec(m_db, u" INSERT INTO A01_TMP1 SELECT A01.* FROM A01 WHERE "_s + Below(u"A01.A0160"_s),
                   {{u"O"_s, Sql::Text(m_org)}, {u"BELOW"_s, Sql::BelowPattern(m_org)}});
-        if (upload)
+        if (upload) {
             DelOldDate();
-
-        for (int index = 0; index < orgCount; ++index) {
-            m_reader.SetOrgIndex(index);
-            m_progress.setValue(++m_step);
-            m_progress.setText(u"正在导入组织["_s + m_reader.OrgName() + u"]..."_s);
-            if (Cancelled())
-                return TReceiveOutcome::Cancelled;
-            if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
-                m_error = u"数据文件格式不正确："_s + m_reader.OrgCode();
-                return TReceiveOutcome::Failed;
-            }
-            for (const Template &t : std::as_const(m_templates)) {
-                if (!m_reader.OpenTable(m_reader.TableName(int(m_tables.indexOf(t.Table)))))
-                    continue;
-                if (!InsertTableRows(t))
-                    return TReceiveOutcome::Failed;
-                if (!upload && t.Table == u"A01"_s)
-                    DelOldRetrunDate(m_reader.OrgCode());
-            }
+        } else if (m_tables.contains(u"A01"_s)) {
+            // A return reads every organisation's members first; their old rows then go at once.
+            const TReceiveOutcome members = ReadOrganisations(true, false);
+            if (members != TReceiveOutcome::Done)
+                return members;
+            DelOldRetrunDate();
         }
+        const TReceiveOutcome rows = ReadOrganisations(false, true);
+        if (rows != TReceiveOutcome::Done)
+            return rows;
         AfterTableRows();
         if (upload) {
             RenewGuids();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/OdbcBulk.h"
 #include "packages/receive/ReceiveReport.h"
 
 #include <QHash>
@@ -49,6 +50,7 @@ private:
         QList<int> Fields;     // package field index per column
         QList<bool> NotText;   // per column
         int CodeColumn = -1;   // D0107 of D01 rows: checked before it is written
+        OdbcBulk::TextRows Pending{0}; // rows read and not yet written
     };
 
     bool Upload() const;
@@ -57,8 +59,10 @@ private:
     void CreateTempTables();
     void PrepareInsertTemplates();
     void DelOldDate();
-    void DelOldRetrunDate(const QString &orgCode);
-    bool InsertTableRows(const Template &t);
+    void DelOldRetrunDate();
+    TReceiveOutcome ReadOrganisations(bool a01, bool steps);
+    bool ReadTableRows(Template &t);
+    bool Flush(Template &t);
     void AfterTableRows();
     void RemoveDuplicateRows(const QString &table);
     void RenewGuids();

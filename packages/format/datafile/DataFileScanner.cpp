@@ -2,10 +2,14 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
+// Reads start small and double up to the largest block: a small table of a large file is
+// read without pulling in a megabyte behind it, a large one in few reads.
+constexpr qsizetype kFirstBlockBytes = 32 * 1024;
 constexpr qsizetype kBlockBytes = 1024 * 1024;
 
 bool isBlank(char c)
@@ -53,8 +57,9 @@ bool DataFileScanner::fill()
         m_pos = 0;
     }
     const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kBlockBytes);
-    const qint64 read = m_device.read(m_buffer.data() + old, kBlockBytes);
+    const qsizetype block = m_readBytes = std::clamp(m_readBytes * 2, kFirstBlockBytes, kBlockBytes);
+    m_buffer.resize(old + block);
+    const qint64 read = m_device.read(m_buffer.data() + old, block);
     if (read <= 0) {
         m_buffer.resize(old);
         m_eof = true;

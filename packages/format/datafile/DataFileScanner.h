@@ -67,6 +67,7 @@ private:
     qsizetype m_pos = 0;
     qint64 m_base = 0; // device offset of m_buffer[0]
     bool m_eof = false;
+    qsizetype m_readBytes = 0; // size of the last read
 
     QByteArray m_open;           // names of the open elements, each followed by a NUL
     int m_openCount = 0;

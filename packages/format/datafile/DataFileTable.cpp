@@ -147,6 +147,11 @@ void DataFileTable::decodePending()
 
 QString DataFileTable::value(int row, int column) const
 {
+    return view(row, column).toString();
+}
+
+QStringView DataFileTable::view(int row, int column) const
+{
     if (row < 0 || row >= rowCount() || column < 0)
         return {};
     const size_t first = m_rowFirst[size_t(row)];
@@ -156,7 +161,7 @@ QString DataFileTable::value(int row, int column) const
     if (index >= last)
         return {};
     const quint32 begin = index == 0 ? 0 : m_valueEnd[index - 1];
-    return m_chars.mid(begin, m_valueEnd[index] - begin);
+    return QStringView(m_chars).sliced(begin, m_valueEnd[index] - begin);
 }
 
 qsizetype DataFileTable::heldBytes() const

@@ -24,6 +24,8 @@ public:
     int rowCount() const { return static_cast<int>(m_rowFirst.size()); }
     // Empty when the row holds fewer values.
     QString value(int row, int column) const;
+    // The same as a view into the table, valid until the next load or clear.
+    QStringView view(int row, int column) const;
     // The memory the rows take (what the containers hold, not their spare capacity).
     qsizetype heldBytes() const;
 

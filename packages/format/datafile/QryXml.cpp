@@ -621,9 +621,14 @@ TXmlField *TQryXml::FieldByName(const QString &name) const
 
 QString TQryXml::valueAt(int fieldIndex) const
 {
+    return Value(fieldIndex).toString();
+}
+
+QStringView TQryXml::Value(int fieldIndex) const
+{
     if (Eof() || fieldIndex < 0)
         return {};
-    return d->rows.value(d->row, fieldIndex);
+    return d->rows.view(d->row, fieldIndex);
 }
 
 QString TXmlField::AsString() const

@@ -94,6 +94,9 @@ public:
     // The fields belong to the open table: they are freed by the next OpenTable, AddOrg or Open.
     TXmlField *Fields(int index) const;            // nullptr outside the range
     TXmlField *FieldByName(const QString &name) const; // nullptr when absent
+    // The current row's value at a field's position without a copy (what Fields(index)->AsString()
+    // gives), valid until the next OpenTable, OpenOrg or Open; for walking many rows.
+    QStringView Value(int fieldIndex) const;
 
 private:
     friend class TXmlField;

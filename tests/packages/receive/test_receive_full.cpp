@@ -168,6 +168,33 @@ TEST_F(FullReceive, ReturnFillsAnEmptyDatabase)
     EXPECT_EQ(Count(target, u"SELECT count(*) FROM INCREMENTVERSION WHERE D0107 = '001.001' AND IVERSION = 7"_s), 1);
 }
 
+// A return over a database that has the organisations already: their old rows go (also rows
+// the package no longer has), the package's rows come, and every other organisation keeps its
+// rows.
+TEST_F(FullReceive, ReturnReplacesItsOrganisationsRowsAndLeavesTheRestAlone)
+{
+    Sql::Exec(source, u"UPDATE A01 SET A0101 = A0101 || '改' WHERE A0160 LIKE '001.001.%'"_s);
+    Sql::Exec(source, u"UPDATE D01 SET D0101 = D0101 || '改' WHERE D0107 = '001.001.001'"_s);
+    Sql::Exec(source, u"DELETE FROM A02 WHERE A0000 IN (SELECT min(A0000) FROM A01 WHERE A0160 LIKE '001.001.%')"_s);
+    Sql::Exec(source, u"INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('NEW^0001', '新党员', '10', '001.001.001')"_s);
+    const auto elsewhere = SubtreeRows(target, u"001.002"_s);
+    const int orgs = Count(source, u"SELECT count(*) FROM D01 WHERE D0107 = '001.001' OR D0107 LIKE '001.001.%'"_s);
+
+    TestPackage shape = Upload(u"001.001"_s);
+    shape.Type = u"1"_s;
+    RecordingPrompter prompter;
+    RecordingProgressSink progress;
+    ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(QString()), prompter, progress), TReceiveOutcome::Done)
+        << prompter.texts().join(u" | "_s).toStdString();
+    const QStringList leaveOut = {u"GUID"_s, u"D0127"_s};
+    const auto sent = SubtreeRows(source, u"001.001"_s, leaveOut);
+    const auto received = SubtreeRows(target, u"001.001"_s, leaveOut);
+    for (const auto &[table, rows] : sent)
+        EXPECT_EQ(received.at(table), rows) << table.toStdString();
+    EXPECT_EQ(SubtreeRows(target, u"001.002"_s), elsewhere);
+    EXPECT_EQ(progress.maximum(), orgs + 4);
+}
+
 TEST_F(FullReceive, CancelLeavesTheDatabaseAsItWas)
 {
     const auto before = AllRows(target);
