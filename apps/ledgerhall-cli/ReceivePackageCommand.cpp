@@ -1,6 +1,6 @@
-// receive-package: receives an upload or return package (信息接收), or with --check-only runs
-// the checks and the whole receive inside a transaction that is rolled back, and prints what it
-// would change.
+// receive-package: receives an upload, return, incremental or collection package (信息接收), or
+// with --check-only runs the checks and the whole receive inside a transaction that is rolled
+// back, writes no file, and prints what it would change.
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
 #include "apps/ledgerhall-cli/TerminalProgress.h"
@@ -21,12 +21,12 @@ class ReceivePackageCommand final : public CliCommand
 {
 public:
     ReceivePackageCommand()
-        : CliCommand(u"receive-package"_s, u"receives an upload or return package (信息接收)"_s,
+        : CliCommand(u"receive-package"_s, u"receives an upload, return, incremental or collection package (信息接收)"_s,
                      CliGate::AdministratorOnServer)
     {
         addArgument(u"FILE"_s, u"the package (.sue or .cj)"_s);
         addOption({u"check-only"_s, u"run the checks and the receive, change nothing, and print per table how many rows "
-                                    u"would be inserted, replaced and deleted, and which members would move"_s});
+                                    u"would be inserted, replaced and deleted, which members would move and which files would be written"_s});
         setDetails(u"The receive runs in one transaction: when it fails or the program is stopped, the database\n"
                    u"stays as it was. Ctrl-C cancels it. Photos are copied after the commit."_s);
     }
@@ -65,6 +65,8 @@ protected:
                                                                      move.To.isEmpty() ? u"-"_s : move.To));
             for (const QString &column : report.SkippedColumns)
                 context.printer.result(u"skipped column\t"_s + column);
+            for (const QString &file : report.Files)
+                context.printer.result(u"would write\t"_s + file);
             context.printer.result(u"checked only: nothing was changed"_s);
         }
         return CliExit::Ok;

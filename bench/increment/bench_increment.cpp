@@ -2,7 +2,9 @@
 // with their rows) beside `COPY … FROM STDIN` of the same rows, in the same run. The package
 // names members the database already holds, as a real increment does, so every receive first
 // deletes them and then inserts them again. Prints both times and the ratio (baseline time /
-// our time: 1 means as fast as the server's own copy).
+// our time: 1 means as fast as the server's own copy). The baseline copies into a temporary
+// table, which has no index to keep and writes no WAL; a second figure, table_copy_ms, is the
+// server's own DELETE and COPY of the same rows into A01 itself (rolled back), with its ratio.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_increment    (MARROWFIELD_BENCH_ROWS: the member count, 10000 by default)
@@ -94,12 +96,18 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
     request.packageOrgCode = kOrg;
     NullProgressSink progress;
     QuietPrompter prompter;
-    double ours = 0, copy = 0;
+    double ours = 0, copy = 0, tableCopy = 0;
     bool received = true;
     for (auto _ : state) {
         copy = LibpqBaseline::medianMs(3, [&] {
             LibpqBaseline::exec(pg, QStringLiteral("TRUNCATE copy_in"));
             LibpqBaseline::copyIn(pg, QStringLiteral("copy_in"), copyRows);
+        });
+        tableCopy = LibpqBaseline::medianMs(3, [&] {
+            LibpqBaseline::exec(pg, QStringLiteral("BEGIN"));
+            LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM A01 WHERE A0000 LIKE 'BN^%'"));
+            LibpqBaseline::copyIn(pg, QStringLiteral("A01"), copyRows);
+            LibpqBaseline::exec(pg, QStringLiteral("ROLLBACK"));
         });
         ours = LibpqBaseline::medianMs(3, [&] {
             received = ReceiveIncrementalPackage(request, db, progress, prompter) == 1 && received;
@@ -110,6 +118,8 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
     state.counters["ours_ms"] = ours;
     state.counters["baseline_ms"] = copy;
     state.counters["ratio"] = copy / ours;
+    state.counters["table_copy_ms"] = tableCopy;
+    state.counters["ratio_to_table_copy"] = tableCopy / ours;
     PQfinish(pg);
 }
 

@@ -191,6 +191,8 @@ private:
             }
         }
         const int rows = Sql::Exec(m_db, QStringLiteral("insert into ") + table + QStringLiteral(" select * from ") + TmpTable(table));
+        if (rows > 0)
+            m_outcome.rowsInserted[table] += rows;
         if (table == u"A01")
             m_outcome.membersReceived = rows;
     }
@@ -254,7 +256,8 @@ int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDa
         }
         SqlTransaction transaction(db);
         receiver.Run();
-        transaction.Commit();
+        if (!request.checkOnly)
+            transaction.Commit();
     } catch (const Cancelled &) {
         result.cancelled = true;
         result.error = QStringLiteral("已取消");
@@ -267,8 +270,14 @@ int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDa
     if (!result.error.isEmpty()) {
         result.membersReceived = 0;
         result.membersSkipped = 0;
+        result.rowsInserted.clear();
         prompter.ShowInfo(QStringLiteral("接收失败\n") + result.error);
         return -1;
+    }
+    result.filesWritten = receiver.Files().Targets();
+    if (request.checkOnly) { // rolled back: nothing to write, nothing to say
+        result.ok = true;
+        return 1;
     }
     result.filesNotWritten = receiver.Files().Apply();
     result.ok = true;

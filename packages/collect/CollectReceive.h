@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ struct TCollectReceiveRequest
     QString orgCode;    // line 2 of info.txt
     QString photoRoot;  // the web application's photo folder
     TCollectVariant variant = TCollectVariant::ReceiveWindow;
+    // Runs every check and every statement, then rolls the transaction back instead of
+    // committing and writes no file: the outcome says what a receive would have done.
+    bool checkOnly = false;
 };
 
 struct TCollectReceiveOutcome
@@ -30,6 +34,8 @@ struct TCollectReceiveOutcome
     int membersReceived = 0;
     int membersSkipped = 0; // already known by name, birth date and sex
     QStringList filesNotWritten;
+    QMap<QString, qint64> rowsInserted; // per live table
+    QStringList filesWritten; // photos written after the commit (checked only: that would be)
 };
 
 // The collection tables of a variant, in processing order (A01 first).
@@ -40,6 +46,7 @@ QStringList CollectionTables(TCollectVariant variant);
 // members the database already knows are dropped with all their rows; a party group's members
 // go to its parent branch; sort numbers follow the branch's highest one. Photos are copied
 // after the commit. Answers 1 after "接收完成！", -1 after a message (silently when cancelled).
+// Checked only, a receive that would succeed says nothing and answers 1.
 int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDatabase &db,
                              IProgressSink &progress, IPrompter &prompter,
                              TCollectReceiveOutcome *outcome = nullptr);

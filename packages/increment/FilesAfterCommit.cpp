@@ -114,3 +114,14 @@ QStringList TFilesAfterCommit::Apply() const
     }
     return failed;
 }
+
+QStringList TFilesAfterCommit::Targets() const
+{
+    QStringList targets;
+    targets.reserve(Count());
+    for (const TCopy &copy : m_copies)
+        targets.append(copy.target);
+    for (const TFolder &folder : m_folders)
+        targets.append(folder.folder + u'/');
+    return targets;
+}

@@ -24,6 +24,8 @@ public:
 
     int Count() const { return static_cast<int>(m_copies.size() + m_folders.size()); }
     bool IsEmpty() const { return Count() == 0; }
+    // What Apply() would write: each copied file's target and each replaced folder.
+    QStringList Targets() const;
 
     // Writes everything; a step that fails is named in the answer and the others still run
     // (the database has already been committed). Empty when all went well.

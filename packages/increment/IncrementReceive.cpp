@@ -48,10 +48,11 @@ class IncrementReceiver
 {
 public:
     IncrementReceiver(const TIncrementReceiveRequest &request, const QSqlDatabase &db,
-                      IProgressSink &progress)
+                      IProgressSink &progress, TIncrementReceiveOutcome &outcome)
         : m_request(request)
         , m_db(db)
         , m_progress(progress)
+        , m_outcome(outcome)
         , m_folder(request.workFolder.endsWith(u'/') ? request.workFolder : request.workFolder + u'/')
     {
     }
@@ -120,10 +121,18 @@ private:
         return list.value(row, field).toString();
     }
 
-    void RunStatement(const TBoundStatement &statement)
+    void RunStatement(const QString &table, const TBoundStatement &statement)
     {
         if (!statement.sql.isEmpty())
-            Sql::Exec(m_db, statement.sql, statement.params);
+            Delete(table, statement.sql, statement.params);
+    }
+
+    // A DELETE on the table, its rows counted for the outcome.
+    void Delete(const QString &table, const QString &sql, const Sql::Params &params = {})
+    {
+        const int rows = Sql::Exec(m_db, sql, params);
+        if (rows > 0)
+            m_outcome.rowsDeleted[table] += rows;
     }
 
     void DeleteIncrementalRows()
@@ -140,11 +149,11 @@ private:
                 RequireInSubtree(code, QStringLiteral("org.xml"));
                 if (Text(orgs, i, QStringLiteral("deltag")) == u"1") {
                     for (const QString &table : order)
-                        RunStatement(IncrementalDeleteStatement(table, code, QStringLiteral("1"), {}, {}, {}));
+                        RunStatement(table, IncrementalDeleteStatement(table, code, QStringLiteral("1"), {}, {}, {}));
                 } else {
                     for (const QString &table : {QStringLiteral("D01"), QStringLiteral("D03"), QStringLiteral("D30"), QStringLiteral("D05"), QStringLiteral("D16")})
-                        Sql::Exec(m_db, QStringLiteral("delete from ") + table + QStringLiteral(" where D0107 = :O"),
-                                  {{QStringLiteral("O"), code}});
+                        Delete(table, QStringLiteral("delete from ") + table + QStringLiteral(" where D0107 = :O"),
+                               {{QStringLiteral("O"), code}});
                 }
             }
         }
@@ -153,12 +162,15 @@ private:
         if (LoadList(members, QStringLiteral("member.xml"))) {
             m_progress.setText(QStringLiteral("正在处理人员数据..."));
             m_progress.setRange(0, members.rowCount());
-            // The entries that name a member are deleted together, through a key table; an
-            // entry without a member (a whole organisation's members) one by one.
+            // The entries that name a member are deleted together, one statement per table
+            // through a key table; an entry without a member (a whole organisation's members)
+            // one by one.
             QList<QStringList> keys;
+            const int orgField = members.fieldIndex(QStringLiteral("D0107"));
+            const int memberField = members.fieldIndex(QStringLiteral("A0000"));
             for (int i = 0; i < members.rowCount(); ++i) {
-                const QString code = Text(members, i, QStringLiteral("D0107"));
-                const QString member = Text(members, i, QStringLiteral("A0000"));
+                const QString code = members.value(i, orgField).toString();
+                const QString member = members.value(i, memberField).toString();
                 RequireInSubtree(code, QStringLiteral("member.xml"));
                 if (!member.isEmpty()) {
                     keys.append({member, code});
@@ -166,21 +178,19 @@ private:
                 }
                 const QString flag = Text(members, i, QStringLiteral("deltag"));
                 for (const QString &table : order)
-                    RunStatement(IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
+                    RunStatement(table, IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
             }
             if (!keys.isEmpty()) {
-                Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_MEMBER_KEYS (A0000 varchar(100), D0107 varchar(100)) ON COMMIT DROP"));
-                QString error;
-                if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_MEMBER_KEYS"), {QStringLiteral("A0000"), QStringLiteral("D0107")}, keys, &error))
-                    throw DatabaseError(error);
+                Step();
+                QList<std::pair<QString, QString>> deletes;
                 for (const QString &table : order) {
-                    Step();
                     if (table == u"A01")
-                        Sql::Exec(m_db, QStringLiteral("DELETE FROM A01 USING INC_MEMBER_KEYS k WHERE A01.A0000 = k.A0000 AND A01.A0160 = k.D0107"));
+                        deletes.append({table, QStringLiteral("DELETE FROM A01 USING INC_KEYS k WHERE A01.A0000 = k.A0000 AND A01.A0160 = k.D0107")});
                     else if (IsMemberTable(table))
-                        Sql::Exec(m_db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" where a0000 in (select A0000 from INC_MEMBER_KEYS)"));
+                        deletes.append({table, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE A0000 IN (SELECT A0000 FROM INC_KEYS)")});
                 }
-                Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_MEMBER_KEYS"));
+                KeyTable({QStringLiteral("A0000"), QStringLiteral("D0107")}, keys);
+                DeleteWithKeys({}, deletes);
             }
             m_progress.setValue(members.rowCount());
         }
@@ -189,25 +199,30 @@ private:
         if (LoadList(lives, QStringLiteral("life.xml"))) {
             m_progress.setText(QStringLiteral("正在处理组织生活数据..."));
             m_progress.setRange(0, lives.rowCount());
+            Step();
+            const int codeField = lives.fieldIndex(QStringLiteral("DLIFECODE"));
+            QList<QStringList> codes;
+            codes.reserve(lives.rowCount());
+            for (int i = 0; i < lives.rowCount(); ++i)
+                codes.append({lives.value(i, codeField).toString()});
+            KeyTable({QStringLiteral("DLIFECODE")}, codes);
             // Only records of the package organisation's subtree can be reached.
-            const QString ofSubtree = QStringLiteral(" AND DLIFECODE IN (SELECT DLIFECODE FROM DLIFE WHERE D0107 = :O OR D0107 LIKE :BELOW)");
-            for (int i = 0; i < lives.rowCount(); ++i) {
-                m_progress.setValue(i + 1);
-                Step();
-                const Sql::Params params = {{QStringLiteral("C"), Text(lives, i, QStringLiteral("DLIFECODE"))},
-                                            {QStringLiteral("O"), m_request.packageOrgCode},
-                                            {QStringLiteral("BELOW"), Sql::BelowPattern(m_request.packageOrgCode)}};
-                Sql::Exec(m_db, QStringLiteral("DELETE FROM FACTMEMBERS where DLIFECODE = :C") + ofSubtree, params);
-                Sql::Exec(m_db, QStringLiteral("DELETE FROM SHOULDMEMBERS where DLIFECODE  = :C") + ofSubtree, params);
-                Sql::Exec(m_db, QStringLiteral("DELETE FROM DLIFEACCESSORIES where DLIFECODE  = :C") + ofSubtree, params);
-                Sql::Exec(m_db, QStringLiteral("DELETE FROM DLIFE  WHERE DLIFECODE = :C AND (D0107 = :O OR D0107 LIKE :BELOW)"), params);
-            }
+            const QString reached = QStringLiteral(" WHERE DLIFECODE IN (SELECT DLIFECODE FROM INC_KEYS) AND DLIFECODE IN (SELECT DLIFECODE FROM DLIFE WHERE D0107 = :O OR D0107 LIKE :BELOW)");
+            QList<std::pair<QString, QString>> deletes;
+            for (const QString &table : {QStringLiteral("FACTMEMBERS"), QStringLiteral("SHOULDMEMBERS"), QStringLiteral("DLIFEACCESSORIES")})
+                deletes.append({table, QStringLiteral("DELETE FROM ") + table + reached});
+            deletes.append({QStringLiteral("DLIFE"), QStringLiteral("DELETE FROM DLIFE WHERE DLIFECODE IN (SELECT DLIFECODE FROM INC_KEYS) AND (D0107 = :O OR D0107 LIKE :BELOW)")});
+            DeleteWithKeys({{QStringLiteral("O"), m_request.packageOrgCode},
+                            {QStringLiteral("BELOW"), Sql::BelowPattern(m_request.packageOrgCode)}},
+                           deletes);
+            m_progress.setValue(lives.rowCount());
         }
 
         DeleteDues(QStringLiteral("fee.xml"), QStringLiteral("正在处理党费数据..."), QStringLiteral("C04"), QStringLiteral("C0421"));
         DeleteDues(QStringLiteral("spfee.xml"), QStringLiteral("正在处理大额党费数据..."), QStringLiteral("C20"), QStringLiteral("C2001"));
     }
 
+    // Each entry of the list removes its member's dues row of one month (or one large-dues key).
     void DeleteDues(const QString &file, const QString &label, const QString &table, const QString &key)
     {
         RecordSet dues;
@@ -215,15 +230,47 @@ private:
             return;
         m_progress.setText(label);
         m_progress.setRange(0, dues.rowCount());
+        Step();
+        const int orgField = dues.fieldIndex(QStringLiteral("D0107"));
+        const int memberField = dues.fieldIndex(QStringLiteral("A0000"));
+        const int keyField = dues.fieldIndex(key);
+        QList<QStringList> keys;
+        keys.reserve(dues.rowCount());
         for (int i = 0; i < dues.rowCount(); ++i) {
-            m_progress.setValue(i + 1);
-            Step();
-            const QString code = Text(dues, i, QStringLiteral("D0107"));
+            const QString code = dues.value(i, orgField).toString();
             RequireInSubtree(code, file);
-            Sql::Exec(m_db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" where D0107 = :O and A0000 = :M and ") + key + QStringLiteral(" = :K"),
-                      {{QStringLiteral("O"), code}, {QStringLiteral("M"), Text(dues, i, QStringLiteral("A0000"))},
-                       {QStringLiteral("K"), Text(dues, i, key)}});
+            keys.append({code, dues.value(i, memberField).toString(), dues.value(i, keyField).toString()});
         }
+        KeyTable({QStringLiteral("D0107"), QStringLiteral("A0000"), QStringLiteral("K")}, keys);
+        DeleteWithKeys({}, {{table, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" t USING INC_KEYS k WHERE t.D0107 = k.D0107 AND t.A0000 = k.A0000 AND t.")
+                                    + key + QStringLiteral(" = k.K")}});
+        m_progress.setValue(dues.rowCount());
+    }
+
+    // The keys of a set-based delete as the temporary table INC_KEYS (text columns), analysed so
+    // that the planner knows its size and hashes the smaller side instead of probing row by row.
+    // DeleteWithKeys drops it; the transaction's end would.
+    void KeyTable(const QStringList &columns, const QList<QStringList> &rows)
+    {
+        QStringList definitions;
+        for (const QString &column : columns)
+            definitions.append(column + QStringLiteral(" text"));
+        Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_KEYS (") + definitions.join(QStringLiteral(", ")) + QStringLiteral(") ON COMMIT DROP"));
+        QString error;
+        if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_KEYS"), columns, rows, &error))
+            throw DatabaseError(error);
+        Sql::Exec(m_db, QStringLiteral("ANALYZE INC_KEYS"));
+    }
+
+    // Runs the DELETE statements that read their keys from INC_KEYS, counting what each removed,
+    // then drops the key table.
+    void DeleteWithKeys(const Sql::Params &params, const QList<std::pair<QString, QString>> &deletes)
+    {
+        for (const auto &[table, sql] : deletes) {
+            Step();
+            Delete(table, sql, params);
+        }
+        Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_KEYS"));
     }
 
     // The column of a received table that names the row's organisation, if it has one.
@@ -292,18 +339,17 @@ private:
             QString error;
             if (!OdbcBulk::InsertRows(m_db, entry.table, columns, texts, &error))
                 throw DatabaseError(entry.table + QStringLiteral(": ") + error);
+            m_outcome.rowsInserted[entry.table] += texts.size();
             m_progress.setValue(rows.rowCount());
 
             // The member's latest paid month follows the received dues; the last row read wins.
             if (!paidOrder.isEmpty()) {
-                Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_PAID (A0000 varchar(100), A0193 varchar(100)) ON COMMIT DROP"));
                 QList<QStringList> paid;
                 for (const QString &member : paidOrder)
                     paid.append({member, paidUpTo.value(member)});
-                if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_PAID"), {QStringLiteral("A0000"), QStringLiteral("A0193")}, paid, &error))
-                    throw DatabaseError(error);
-                Sql::Exec(m_db, QStringLiteral("update A01 set A0193 = p.A0193 from INC_PAID p where A01.A0000 = p.A0000"));
-                Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_PAID"));
+                KeyTable({QStringLiteral("A0000"), QStringLiteral("A0193")}, paid);
+                Sql::Exec(m_db, QStringLiteral("update A01 set A0193 = p.A0193 from INC_KEYS p where A01.A0000 = p.A0000"));
+                Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_KEYS"));
             }
         }
     }
@@ -397,6 +443,7 @@ private:
     const TIncrementReceiveRequest &m_request;
     QSqlDatabase m_db;
     IProgressSink &m_progress;
+    TIncrementReceiveOutcome &m_outcome;
     QString m_folder;
     bool m_outPhoto = false;
     bool m_outOrgLife = false;
@@ -452,11 +499,12 @@ int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSq
     TIncrementReceiveOutcome local;
     TIncrementReceiveOutcome &result = outcome != nullptr ? *outcome : local;
     result = {};
-    IncrementReceiver receiver(request, db, progress);
+    IncrementReceiver receiver(request, db, progress, result);
     try {
         SqlTransaction transaction(db);
         receiver.Run();
-        transaction.Commit();
+        if (!request.checkOnly)
+            transaction.Commit();
     } catch (const Cancelled &) {
         result.cancelled = true;
         result.error = QStringLiteral("已取消");
@@ -467,8 +515,15 @@ int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSq
         result.error = error.text();
     }
     if (!result.error.isEmpty()) {
+        result.rowsDeleted.clear();
+        result.rowsInserted.clear();
         prompter.ShowInfo(QStringLiteral("接收失败\n") + result.error);
         return -1;
+    }
+    result.filesWritten = receiver.Files().Targets();
+    if (request.checkOnly) { // rolled back: nothing to write, nothing to say
+        result.ok = true;
+        return 1;
     }
     // The database is committed; now the files, then the message.
     result.filesNotWritten = receiver.Files().Apply();

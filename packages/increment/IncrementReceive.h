@@ -2,6 +2,7 @@
 
 #include "common/SqlQuery.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ struct TIncrementReceiveRequest
     // raises the counter by one in its own transaction; empty leaves the counter alone.
     QString packageVersion;
     QString photoRoot;       // the web application's photo folder
+    // Runs every check and every statement, then rolls the transaction back instead of
+    // committing and writes no file: the outcome says what a receive would have done.
+    bool checkOnly = false;
 };
 
 struct TIncrementReceiveOutcome
@@ -26,6 +30,9 @@ struct TIncrementReceiveOutcome
     bool cancelled = false;
     QString error;            // why it failed
     QStringList filesNotWritten; // photos or folders that could not be written after the commit
+    QMap<QString, qint64> rowsDeleted;  // per table, the rows the change lists removed
+    QMap<QString, qint64> rowsInserted; // per table, the rows of the package's files
+    QStringList filesWritten; // photos and folders written after the commit (checked only: that would be)
 };
 
 // One SQL statement with its bound values; empty text means nothing to run.
@@ -46,7 +53,8 @@ TBoundStatement IncrementalDeleteStatement(const QString &table, const QString &
 // of the records the package carries, each written under a temporary name and renamed into
 // place. Change entries and rows of organisations outside the package organisation's subtree,
 // and names that cannot be file names, refuse the package. Answers 1 after "接收成功", -1 after
-// "接收失败" (or silently when cancelled); the outcome says why.
+// "接收失败" (or silently when cancelled); the outcome says why. Checked only, a receive that
+// would succeed says nothing and answers 1; a refusal is said as in a real receive.
 int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSqlDatabase &db,
                               IProgressSink &progress, IPrompter &prompter,
                               TIncrementReceiveOutcome *outcome = nullptr);

@@ -77,11 +77,8 @@ void TPackageReceive::WriteLog(const QSqlDatabase &db, const TChosenPackage &pac
 }
 
 TReceiveOutcome TPackageReceive::RunOwnReceiver(const TChosenPackage &package, QSqlDatabase db,
-                                                const TReceiveRequest &request)
+                                                const TReceiveRequest &request, TReceiveReport *report)
 {
-    // An incremental or collection receive has no dry run of its own: the checks above are it.
-    if (request.CheckOnly)
-        return TReceiveOutcome::Done;
     TPackageReceiveContext context;
     context.db = db;
     context.workFolder = package.WorkFolder();
@@ -92,6 +89,8 @@ TReceiveOutcome TPackageReceive::RunOwnReceiver(const TChosenPackage &package, Q
     context.reader = package.Reader();
     context.prompter = &m_prompter;
     context.progress = &m_progress;
+    context.checkOnly = request.CheckOnly;
+    context.report = report;
     const PackageReceivers &receivers = PackageReceivers::instance();
     const PackageReceivers::Receiver &receiver =
         package.Type == u"5"_s ? receivers.ReceiveIncrementalPackage : receivers.ReceiveCollectionPackage;
@@ -100,8 +99,9 @@ TReceiveOutcome TPackageReceive::RunOwnReceiver(const TChosenPackage &package, Q
         m_error = PackageTypeNotReceivableText();
         return TReceiveOutcome::Failed; // said by the receiver; nothing changed, nothing logged
     }
-    // The receiver has said how it ended; only the log row is ours.
-    WriteLog(db, package, request, result == TReceiverResult::Done);
+    // The receiver has said how it ended; only the log row is ours (a dry run leaves none).
+    if (!request.CheckOnly)
+        WriteLog(db, package, request, result == TReceiverResult::Done);
     return result == TReceiverResult::Done        ? TReceiveOutcome::Done
            : result == TReceiverResult::Cancelled ? TReceiveOutcome::Cancelled
                                                   : TReceiveOutcome::Failed;
@@ -129,7 +129,7 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
     }
 
     if (!IsFullPackage(package.Type))
-        return RunOwnReceiver(package, db, request);
+        return RunOwnReceiver(package, db, request, report);
 
     TReceiveOutcome outcome = TReceiveOutcome::Failed;
     QStringList photoOrgs;

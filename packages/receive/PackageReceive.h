@@ -41,7 +41,8 @@ public:
     QString ErrorText() const { return m_error; }
 
 private:
-    TReceiveOutcome RunOwnReceiver(const TChosenPackage &package, QSqlDatabase db, const TReceiveRequest &request);
+    TReceiveOutcome RunOwnReceiver(const TChosenPackage &package, QSqlDatabase db, const TReceiveRequest &request,
+                                   TReceiveReport *report);
     void WriteLog(const QSqlDatabase &db, const TChosenPackage &package, const TReceiveRequest &request,
                   bool completed);
 

@@ -4,6 +4,8 @@
 #include "packages/collect/CollectReceive.h"
 #include "packages/increment/IncrementReceive.h"
 
+#include <algorithm>
+
 namespace {
 
 TReceiverResult NotYet(const TPackageReceiveContext &context)
@@ -27,8 +29,13 @@ TReceiverResult ReceiveIncrement(const TPackageReceiveContext &context)
     request.packageOrgCode = context.packageOrgCode;
     request.packageVersion = context.packageVersion;
     request.photoRoot = context.photoRoot;
+    request.checkOnly = context.checkOnly;
     TIncrementReceiveOutcome outcome;
     const int answer = ReceiveIncrementalPackage(request, context.db, *context.progress, *context.prompter, &outcome);
+    if (context.report && answer == 1) {
+        context.report->Tables = TableEffectsOf(outcome.rowsDeleted, outcome.rowsInserted);
+        context.report->Files = outcome.filesWritten;
+    }
     return ResultOf(answer, outcome.cancelled);
 }
 
@@ -41,8 +48,13 @@ TReceiverResult ReceiveCollection(const TPackageReceiveContext &context)
     request.orgCode = context.packageOrgCode;
     request.photoRoot = context.photoRoot;
     request.variant = TCollectVariant::ReceiveWindow;
+    request.checkOnly = context.checkOnly;
     TCollectReceiveOutcome outcome;
     const int answer = ReceiveCollectionPackage(request, context.db, *context.progress, *context.prompter, &outcome);
+    if (context.report && answer == 1) {
+        context.report->Tables = TableEffectsOf({}, outcome.rowsInserted);
+        context.report->Files = outcome.filesWritten;
+    }
     return ResultOf(answer, outcome.cancelled);
 }
 
@@ -57,4 +69,21 @@ PackageReceivers &PackageReceivers::instance()
 QString PackageTypeNotReceivableText()
 {
     return QStringLiteral("此类数据包暂时无法接收。");
+}
+
+QList<TTableEffect> TableEffectsOf(const QMap<QString, qint64> &removed, const QMap<QString, qint64> &added)
+{
+    QStringList tables = removed.keys() + added.keys();
+    tables.sort();
+    tables.removeDuplicates();
+    QList<TTableEffect> effects;
+    for (const QString &table : tables) {
+        TTableEffect effect;
+        effect.Table = table;
+        effect.Replaced = std::min(removed.value(table), added.value(table));
+        effect.Inserted = added.value(table) - effect.Replaced;
+        effect.Deleted = removed.value(table) - effect.Replaced;
+        effects.append(effect);
+    }
+    return effects;
 }

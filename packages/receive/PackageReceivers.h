@@ -1,5 +1,8 @@
 #pragma once
 
+#include "packages/receive/ReceiveReport.h"
+
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -8,6 +11,7 @@
 class IPrompter;
 class IProgressSink;
 class TQryXml;
+struct TReceiveReport;
 
 // What a receiver of an incremental (type "5") or collection (type "9") package is handed: the
 // chosen package as the receive window has read and checked it.
@@ -22,6 +26,11 @@ struct TPackageReceiveContext
     TQryXml *reader = nullptr; // the index reader of an incremental package; null for type "9"
     IPrompter *prompter = nullptr;
     IProgressSink *progress = nullptr;
+    // A dry run: every check and statement, then a rollback; no file written, no message but a
+    // refusal. 'report' (when given) then says per table what would change and which files
+    // would be written.
+    bool checkOnly = false;
+    TReceiveReport *report = nullptr;
 };
 
 // How a receiver ended. Done: the caller then records the version ("5") and logs success.
@@ -33,7 +42,7 @@ enum class TReceiverResult { Done, Failed, Cancelled, NotAvailable };
 //
 // A receiver owns its transaction on context.db (an incremental receive also raises the
 // sender's version inside it), writes its files after its commit and says how it ended; the
-// caller only writes the log row.
+// caller only writes the log row (none after a dry run).
 struct PackageReceivers
 {
     using Receiver = std::function<TReceiverResult(const TPackageReceiveContext &)>;
@@ -47,3 +56,6 @@ struct PackageReceivers
 
 // The message of a package type that cannot be received yet.
 QString PackageTypeNotReceivableText();
+
+// Per table, rows removed and rows added as a report's effects (the smaller count replaced).
+QList<TTableEffect> TableEffectsOf(const QMap<QString, qint64> &removed, const QMap<QString, qint64> &added);

@@ -28,4 +28,5 @@ struct TReceiveReport
     QList<TMemberMove> Moves;
     QStringList SkippedColumns; // "TABLE.COLUMN" the live tables lack
     QStringList Notes;          // e.g. that no photo root was found
+    QStringList Files;          // files and folders written after the commit (checked only: that would be)
 };

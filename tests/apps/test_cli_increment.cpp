@@ -1,7 +1,9 @@
 #include "tests/apps/CliProcess.h"
 
 #include "common/GbkText.h"
+#include "common/SqlQuery.h"
 #include "packages/format/archive/FileCompress.h"
+#include "tests/packages/receive/ReceiveTestSupport.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/doubles/RecordingPrompter.h"
@@ -12,7 +14,8 @@
 
 namespace {
 
-// export-increment and receive-collect on a private copy of the demo database.
+// export-increment, receive-collect and receive-package of incremental and collection packages
+// on a private copy of the demo database.
 class CliIncrement : public ::testing::Test
 {
 protected:
@@ -31,6 +34,39 @@ protected:
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
     }
 
+    void TearDown() override
+    {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("cli-increment"));
+    }
+
+    // The scratch copy itself, for preparing and comparing.
+    QSqlDatabase Database()
+    {
+        if (!m_db.isValid())
+            m_db = OpenScratch(QStringLiteral("cli-increment"), m_scratch->name());
+        return m_db;
+    }
+
+    // A collection package of branch 001.001.001 with one new member.
+    QString CollectionArchive()
+    {
+        const QString package = path(QStringLiteral("cj"));
+        EXPECT_TRUE(WriteFile(package + QStringLiteral("/info.txt"),
+                              GbkText::encode(QStringLiteral("城关镇机关党支部\r\n001.001.001\r\n2013-03-10\r\n1\r\n"))));
+        EXPECT_TRUE(WriteFile(package + QStringLiteral("/A01.xml"),
+                              "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                              " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                              "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                              "<s:AttributeType name='A0000'><s:datatype dt:type='string' dt:maxLength='50'/></s:AttributeType>"
+                              "<s:AttributeType name='A0160'><s:datatype dt:type='string' dt:maxLength='70'/></s:AttributeType>"
+                              "</s:ElementType></s:Schema><rs:data><z:row A0000='CJ^CLI1' A0160='001.001.001'/></rs:data></xml>"));
+        RecordingPrompter prompter;
+        const QString archive = path(QStringLiteral("branch.cj"));
+        EXPECT_TRUE(PackArchive(package, archive, QStringLiteral("Kq4#Tz8!Mw2&Rb6%"), prompter));
+        return archive;
+    }
+
     CliOutcome Run(const QString &user, const QStringList &arguments)
     {
         QProcessEnvironment env = m_env;
@@ -44,24 +80,13 @@ protected:
 private:
     std::unique_ptr<TestDatabase::Scratch> m_scratch;
     QProcessEnvironment m_env;
+    QSqlDatabase m_db;
 };
 
 TEST_F(CliIncrement, ExportsIncrementsAndReceivesACollectionPackage)
 {
-    // A collection package of branch 001.001.001 with one new member.
+    const QString archive = CollectionArchive();
     const QString package = path(QStringLiteral("cj"));
-    ASSERT_TRUE(WriteFile(package + QStringLiteral("/info.txt"),
-                          GbkText::encode(QStringLiteral("城关镇机关党支部\r\n001.001.001\r\n2013-03-10\r\n1\r\n"))));
-    ASSERT_TRUE(WriteFile(package + QStringLiteral("/A01.xml"),
-                          "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
-                          " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
-                          "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
-                          "<s:AttributeType name='A0000'><s:datatype dt:type='string' dt:maxLength='50'/></s:AttributeType>"
-                          "<s:AttributeType name='A0160'><s:datatype dt:type='string' dt:maxLength='70'/></s:AttributeType>"
-                          "</s:ElementType></s:Schema><rs:data><z:row A0000='CJ^CLI1' A0160='001.001.001'/></rs:data></xml>"));
-    RecordingPrompter prompter;
-    const QString archive = path(QStringLiteral("branch.cj"));
-    ASSERT_TRUE(PackArchive(package, archive, QStringLiteral("Kq4#Tz8!Mw2&Rb6%"), prompter));
 
     const QString out = path(QStringLiteral("out"));
     struct Step
@@ -87,6 +112,56 @@ TEST_F(CliIncrement, ExportsIncrementsAndReceivesACollectionPackage)
         EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(step.outContains))) << Describe(step.arguments, outcome);
     }
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.sue")}, QDir::Files).size(), 1);
+}
+
+// receive-package takes incremental ("5") and collection ("9") packages; with --check-only it
+// runs the whole receive, prints what it would change, and changes nothing; a dry run refuses
+// what the receive refuses.
+TEST_F(CliIncrement, ReceivePackageDryRunsAndReceivesIncrementalAndCollectionPackages)
+{
+    const QSqlDatabase db = Database();
+    Sql::Exec(db, QStringLiteral("DELETE FROM increment"));
+    Sql::Exec(db, QStringLiteral("DELETE FROM INCREMENTVERSION"));
+    Sql::Exec(db, QStringLiteral("INSERT INTO increment (INCTYPE, D0107, A0000, DELTAG) VALUES ('member', '001.002.001', 'QS^0007', '0')"));
+    const QString out = path(QStringLiteral("out"));
+    const CliOutcome exported = Run(QStringLiteral("admin"), {QStringLiteral("export-increment"), QStringLiteral("--out"), out});
+    ASSERT_EQ(exported.exitCode, 0) << Describe({}, exported);
+    const QStringList written = QDir(out).entryList({QStringLiteral("*.sue")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    const QString increment = out + u'/' + written.first();
+    // The receiving side knows the sender at the package's version.
+    Sql::Exec(db, QStringLiteral("UPDATE INCREMENTVERSION SET IVERSION = 100"));
+    const QString collection = CollectionArchive();
+
+    const struct
+    {
+        const char *label;
+        QString archive;
+        bool checkOnly;
+        int exitCode;
+        QStringList outContains;
+        bool changes;
+    } steps[] = {
+        {"incremental, dry run", increment, true, 0, {QStringLiteral("\nA01\t0\t1\t0\n"), QStringLiteral("checked only: nothing was changed")}, false},
+        {"incremental", increment, false, 0, {}, true},
+        {"incremental again, dry run: one version behind", increment, true, 1, {}, false},
+        {"collection, dry run", collection, true, 0, {QStringLiteral("\nA01\t1\t0\t0\n"), QStringLiteral("checked only: nothing was changed")}, false},
+        {"collection", collection, false, 0, {}, true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.label);
+        QStringList arguments{QStringLiteral("receive-package"), step.archive};
+        if (step.checkOnly)
+            arguments << QStringLiteral("--check-only");
+        const auto before = AllRows(db);
+        const CliOutcome outcome = Run(QStringLiteral("admin"), arguments);
+        EXPECT_EQ(outcome.exitCode, step.exitCode) << Describe(arguments, outcome);
+        for (const QString &text : step.outContains)
+            EXPECT_TRUE(outcome.out.contains(text)) << text.toStdString() << Describe(arguments, outcome);
+        EXPECT_EQ(AllRows(db) != before, step.changes);
+    }
+    EXPECT_EQ(Sql::Open(db, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE IVERSION = 101")).recordCount(), 1);
+    EXPECT_TRUE(Sql::AnyRow(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = 'CJ^CLI1'")));
 }
 
 } // namespace

@@ -114,13 +114,15 @@ protected:
         return folder;
     }
 
-    int Receive(const QString &folder, const QString &orgCode, TCollectVariant variant, TCollectReceiveOutcome *outcome)
+    int Receive(const QString &folder, const QString &orgCode, TCollectVariant variant, TCollectReceiveOutcome *outcome,
+                bool checkOnly = false)
     {
         TCollectReceiveRequest request;
         request.workFolder = folder;
         request.orgCode = orgCode;
         request.photoRoot = photos;
         request.variant = variant;
+        request.checkOnly = checkOnly;
         return ReceiveCollectionPackage(request, db, progress, prompter, outcome);
     }
 
@@ -173,6 +175,26 @@ TEST_F(CollectReceive, BranchMembersArriveByColumnNameAfterTheExistingOnes)
     EXPECT_EQ(photo.readAll(), QByteArray("photo of CJ^0001"));
 }
 
+TEST_F(CollectReceive, CheckOnlyForetellsTheReceiveAndChangesNothing)
+{
+    const QString folder = WritePackage(kBranch);
+    const QString rowsBefore = Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM A01), (SELECT COUNT(*) FROM A02), (SELECT COUNT(*) FROM C02)"));
+    TCollectReceiveOutcome dryRun;
+    ASSERT_EQ(Receive(folder, kBranch, TCollectVariant::ReceiveWindow, &dryRun, true), 1) << dryRun.error.toStdString();
+    EXPECT_TRUE(prompter.isEmpty()) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM A01), (SELECT COUNT(*) FROM A02), (SELECT COUNT(*) FROM C02)")), rowsBefore);
+    EXPECT_FALSE(QFileInfo::exists(photos));
+    const QMap<QString, qint64> expected = {{QStringLiteral("A01"), 2}, {QStringLiteral("A02"), 1}, {QStringLiteral("C02"), 1}};
+    EXPECT_EQ(dryRun.rowsInserted, expected);
+    EXPECT_EQ(dryRun.membersSkipped, 1);
+    EXPECT_EQ(dryRun.filesWritten, QStringList{photos + QStringLiteral("/001/001/001/MemberPic/CJ@0001.jpg")});
+
+    TCollectReceiveOutcome received;
+    ASSERT_EQ(Receive(folder, kBranch, TCollectVariant::ReceiveWindow, &received), 1) << received.error.toStdString();
+    EXPECT_EQ(received.rowsInserted, expected);
+    EXPECT_TRUE(QFileInfo::exists(received.filesWritten.value(0)));
+}
+
 TEST_F(CollectReceive, PartyGroupMembersGoToTheParentBranch)
 {
     const QString folder = WritePackage(kGroup);
@@ -205,12 +227,29 @@ TEST_F(CollectReceive, RefusedOrganisationsChangeNothing)
         {QStringLiteral("001.001"), QStringLiteral("该上报功能只能接收 党支部、联合党支部或党小组 数据")},
     };
     for (const auto &c : cases) {
-        const QString folder = WritePackage(c.code);
+        for (const bool checkOnly : {false, true}) { // a dry run refuses as the receive does
+            SCOPED_TRACE(c.code.toStdString() + (checkOnly ? " checked only" : ""));
+            const QString folder = WritePackage(c.code);
+            prompter.clear();
+            TCollectReceiveOutcome outcome;
+            EXPECT_EQ(Receive(folder, c.code, TCollectVariant::ReceiveWindow, &outcome, checkOnly), -1);
+            EXPECT_EQ(prompter.texts(), QStringList{c.message});
+            EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0000 LIKE 'CJ^%'")), QStringLiteral("0"));
+        }
+    }
+    // A member of another organisation fails the dry run inside its transaction, as it fails
+    // the receive.
+    const QString folder = WritePackage(kBranch);
+    WriteTable(folder, QStringLiteral("A01"), {Text("A0000"), Text("A0101"), Text("A0160")},
+               {{QStringLiteral("CJ^0009"), QStringLiteral("外人"), QStringLiteral("001.002.001")}});
+    for (const bool checkOnly : {false, true}) {
         prompter.clear();
         TCollectReceiveOutcome outcome;
-        EXPECT_EQ(Receive(folder, c.code, TCollectVariant::ReceiveWindow, &outcome), -1);
-        EXPECT_EQ(prompter.last().text, c.message);
+        EXPECT_EQ(Receive(folder, kBranch, TCollectVariant::ReceiveWindow, &outcome, checkOnly), -1);
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("接收失败\n人员 CJ^0009 的组织 001.002.001 不在数据包组织 001.001.001 之下")});
+        EXPECT_TRUE(outcome.rowsInserted.isEmpty());
         EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0000 LIKE 'CJ^%'")), QStringLiteral("0"));
+        EXPECT_FALSE(QFileInfo::exists(photos));
     }
 }
 

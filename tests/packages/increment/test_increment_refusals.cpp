@@ -89,24 +89,35 @@ TEST_P(IncrementRefusal, RefusesAndChangesNothing)
 
     const QStringList before = Rows(superior, QStringLiteral("SELECT A0000, C0421 FROM C04 WHERE D0107 LIKE '001.%'"));
     const QString d01Before = Value(superior, QStringLiteral("SELECT COUNT(*) FROM D01"));
-    TIncrementReceiveRequest request;
-    request.workFolder = folder;
-    request.packageOrgCode = kOrg;
-    request.packageVersion = QStringLiteral("100");
-    request.photoRoot = superiorPhotos;
-    TIncrementReceiveOutcome outcome;
-    EXPECT_EQ(ReceiveIncrementalPackage(request, superior, progress, prompter, &outcome), -1);
-    EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("接收失败"))) << prompter.last().text.toStdString();
-    EXPECT_FALSE(outcome.error.isEmpty());
-    EXPECT_EQ(Rows(superior, QStringLiteral("SELECT A0000, C0421 FROM C04 WHERE D0107 LIKE '001.%'")), before);
-    EXPECT_EQ(Value(superior, QStringLiteral("SELECT COUNT(*) FROM D01")), d01Before);
-    EXPECT_EQ(Value(superior, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = :O"), {{QStringLiteral("O"), kOrg}}), QStringLiteral("100"));
-    QDirIterator written(superiorPhotos, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    QStringList files;
-    while (written.hasNext())
-        files << written.next();
-    EXPECT_EQ(files, QStringList{superiorPhotos + QStringLiteral("/keep")});
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("evil.jpg"))));
+    // A dry run refuses exactly as the receive does.
+    QStringList messages;
+    for (const bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly ? "checked only" : "received");
+        prompter.clear();
+        TIncrementReceiveRequest request;
+        request.workFolder = folder;
+        request.packageOrgCode = kOrg;
+        request.packageVersion = QStringLiteral("100");
+        request.photoRoot = superiorPhotos;
+        request.checkOnly = checkOnly;
+        TIncrementReceiveOutcome outcome;
+        EXPECT_EQ(ReceiveIncrementalPackage(request, superior, progress, prompter, &outcome), -1);
+        EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("接收失败"))) << prompter.last().text.toStdString();
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_TRUE(outcome.rowsDeleted.isEmpty());
+        messages << prompter.texts();
+        EXPECT_EQ(Rows(superior, QStringLiteral("SELECT A0000, C0421 FROM C04 WHERE D0107 LIKE '001.%'")), before);
+        EXPECT_EQ(Value(superior, QStringLiteral("SELECT COUNT(*) FROM D01")), d01Before);
+        EXPECT_EQ(Value(superior, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = :O"), {{QStringLiteral("O"), kOrg}}), QStringLiteral("100"));
+        QDirIterator written(superiorPhotos, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QStringList files;
+        while (written.hasNext())
+            files << written.next();
+        EXPECT_EQ(files, QStringList{superiorPhotos + QStringLiteral("/keep")});
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("evil.jpg"))));
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.first(), messages.last());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IncrementRefusal, ::testing::ValuesIn(kCases), [](const auto &caseInfo) { return CaseName(caseInfo.param.label); });

@@ -63,14 +63,31 @@ protected:
         return folder;
     }
 
-    int Receive(const QString &folder, int version, TIncrementReceiveOutcome *outcome = nullptr)
+    int Receive(const QString &folder, int version, TIncrementReceiveOutcome *outcome = nullptr, bool checkOnly = false)
     {
         TIncrementReceiveRequest request;
         request.workFolder = folder;
         request.packageOrgCode = kOrg;
         request.packageVersion = QString::number(version);
         request.photoRoot = superiorPhotos;
+        request.checkOnly = checkOnly;
         return ReceiveIncrementalPackage(request, superior, progress, prompter, outcome);
+    }
+
+    // The superior's compared tables, its version counter, and every file below its photo
+    // folder with its bytes.
+    QStringList SuperiorState()
+    {
+        QStringList state;
+        for (const auto &[table, sql] : kCompared)
+            state << table << Rows(superior, sql, Subtree());
+        state << Value(superior, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = :O"), {{QStringLiteral("O"), kOrg}});
+        QDirIterator files(superiorPhotos, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            state << file + u'=' + QString::fromUtf8(QFileInfo(file).isFile() ? ReadFile(file) : QByteArray("<folder>"));
+        }
+        return state;
     }
 
     void ExpectSameTables()
@@ -170,6 +187,46 @@ TEST_F(IncrementRoundTrip, ChangedTablesArriveAndVersionsFollowEachOther)
     EXPECT_EQ(Value(superior, QStringLiteral("SELECT IVERSION FROM INCREMENTVERSION WHERE D0107 = :O"), {{QStringLiteral("O"), kOrg}}), QStringLiteral("102"));
     // No meeting changed this time, so its attachments stay as they were.
     EXPECT_EQ(ReadFile(branch + QStringLiteral("/orglife/DL-20130115-001/ACC-20130115-001")), QByteArray("minutes, corrected"));
+}
+
+TEST_F(IncrementRoundTrip, CheckOnlyForetellsTheReceiveAndChangesNothing)
+{
+    ChangeSender();
+    int version = 0;
+    const QString package = ExportAndUnpack(1, &version);
+    prompter.clear();
+    const QStringList before = SuperiorState();
+
+    TIncrementReceiveOutcome dryRun;
+    ASSERT_EQ(Receive(package, version, &dryRun, true), 1) << dryRun.error.toStdString();
+    EXPECT_TRUE(prompter.isEmpty()) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(SuperiorState(), before);
+    // What it would do: QS^0007 replaced and QS^9001 added, the branch row replaced, QS^0007's
+    // qualifications gone, the changed photo and meeting folder written.
+    EXPECT_EQ(dryRun.rowsDeleted.value(QStringLiteral("A01")), 1);
+    EXPECT_EQ(dryRun.rowsInserted.value(QStringLiteral("A01")), 2);
+    EXPECT_EQ(dryRun.rowsDeleted.value(QStringLiteral("D01")), 1);
+    EXPECT_EQ(dryRun.rowsInserted.value(QStringLiteral("D01")), 1);
+    EXPECT_GT(dryRun.rowsDeleted.value(QStringLiteral("A08")), 0);
+    EXPECT_EQ(dryRun.rowsInserted.value(QStringLiteral("A08")), 0);
+    const QString branch = superiorPhotos + QStringLiteral("/001/002/001");
+    EXPECT_TRUE(dryRun.filesWritten.contains(branch + QStringLiteral("/MemberPic/QS@0007.jpg"))) << dryRun.filesWritten.join(u' ').toStdString();
+    EXPECT_TRUE(dryRun.filesWritten.contains(branch + QStringLiteral("/orglife/DL-20130115-001/"))) << dryRun.filesWritten.join(u' ').toStdString();
+
+    // The receive itself then does just that.
+    TIncrementReceiveOutcome received;
+    ASSERT_EQ(Receive(package, version, &received), 1) << received.error.toStdString();
+    EXPECT_EQ(received.rowsDeleted, dryRun.rowsDeleted);
+    EXPECT_EQ(received.rowsInserted, dryRun.rowsInserted);
+    EXPECT_EQ(received.filesWritten, dryRun.filesWritten);
+    ExpectSameTables();
+
+    // A dry run of the same package again is refused as the receive is: one version behind.
+    prompter.clear();
+    const QStringList after = SuperiorState();
+    EXPECT_EQ(Receive(package, version, &dryRun, true), -1);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("接收失败\n上报增量数据包与库中数据版本不一致,请进行全库上报接收。")});
+    EXPECT_EQ(SuperiorState(), after);
 }
 
 TEST_F(IncrementRoundTrip, AFailedPackingChangesNeitherCounterNorChangeLog)
