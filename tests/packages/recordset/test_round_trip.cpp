@@ -246,10 +246,12 @@ TEST(RecordSetRoundTrip, ReadsEverySpellingOfAValueAsItsTextParses)
         }
         EXPECT_EQ(value.metaType(), expected.metaType()) << c.dtType << " '" << c.spelling.constData() << "'";
         EXPECT_EQ(value, expected) << c.dtType << " '" << c.spelling.constData() << "'";
-        if (value.metaType().id() == QMetaType::QDateTime)
+        if (value.metaType().id() == QMetaType::QDateTime) {
             EXPECT_EQ(value.toDateTime().offsetFromUtc(), expected.toDateTime().offsetFromUtc()) << c.spelling.constData();
-        if (value.metaType().id() == QMetaType::QString)
+        }
+        if (value.metaType().id() == QMetaType::QString) {
             EXPECT_FALSE(value.toString().isNull()) << c.dtType << " '" << c.spelling.constData() << "'";
+        }
     }
 }
 
