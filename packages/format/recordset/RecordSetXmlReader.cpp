@@ -399,7 +399,6 @@ private:
     QList<bool> m_base64;
     // The columns the row just read gives, NULLs included (reused from row to row).
     QList<int> m_given;
-    QList<QVariant> m_scratch;
 
     // The row of an rs:update: the original, then its changes.
     QList<QVariant> m_updateRow;
@@ -517,11 +516,19 @@ bool Loader::parseValue(QByteArrayView bytes, FieldType type, QVariant &out) con
 bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
                      QString &error)
 {
-    // Values gather in a full row kept from row to row; the row read takes them up to the
-    // last one that is not NULL, in one allocation.
-    m_scratch.resize(m_fields.size());
+    // Values go straight to their places in the row, which ends after its last value that is
+    // not NULL: a NULL past the end takes no place, one before it is set.
+    values = QList<QVariant>();
+    values.reserve(qMin(attributes.size(), m_fields.size()));
+    const auto place = [&values](int column, QVariant &&value) {
+        if (column < values.size()) {
+            values[column] = std::move(value);
+        } else if (!value.isNull()) {
+            values.resize(column);
+            values.append(std::move(value));
+        }
+    };
     m_given.clear();
-    qsizetype end = 0;
     // Rows give their values in the order of the columns, NULLs left out: the column after
     // the last one found is tried before the look-up.
     int expected = 0;
@@ -561,9 +568,7 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                             .arg(field.name, shortened(textOf(a.value)), fieldTypeName(field.type));
                 return false;
             }
-            if (!value.isNull())
-                end = qMax(end, qsizetype(column) + 1);
-            m_scratch[column] = std::move(value);
+            place(column, std::move(value));
             m_given.append(column);
             continue;
         }
@@ -577,20 +582,13 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                     continue;
                 const int column = i > start ? columnNamed(toName(QStringView(names).sliced(start, i - start))) : -1;
                 if (column >= 0) {
-                    m_scratch[column] = QVariant();
+                    place(column, QVariant());
                     m_given.append(column);
                 }
                 start = i + 1;
             }
         }
     }
-    values = QList<QVariant>();
-    values.reserve(end);
-    for (qsizetype i = 0; i < end; ++i)
-        values.append(std::move(m_scratch[i]));
-    // Moved values left their slots empty; those after the last one are emptied here.
-    for (const int column : std::as_const(m_given))
-        m_scratch[column] = QVariant();
     return true;
 }
 
