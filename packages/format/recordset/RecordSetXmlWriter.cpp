@@ -83,30 +83,42 @@ char *putDigits(char *out, qint64 value, int width)
     return out;
 }
 
+// Two digits of a number from 0 to 99.
+char *putTwoDigits(char *out, int value)
+{
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 // "2001-02-03" (the year of four digits or more, a minus before it before year 1).
 char *putDate(char *out, const QDate &date)
 {
-    const qint64 year = date.year();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day); // one calendar conversion for all three
     if (year < 0)
         *out++ = '-';
-    out = putDigits(out, year < 0 ? -year : year, 4);
+    out = putDigits(out, year < 0 ? -qint64(year) : year, 4);
     *out++ = '-';
-    out = putDigits(out, date.month(), 2);
+    out = putTwoDigits(out, month);
     *out++ = '-';
-    return putDigits(out, date.day(), 2);
+    return putTwoDigits(out, day);
 }
 
 // "04:05:06", with ".123000000" when there are milliseconds.
 char *putTime(char *out, const QTime &time)
 {
-    out = putDigits(out, time.hour(), 2);
+    const int ms = time.msecsSinceStartOfDay();
+    out = putTwoDigits(out, ms / 3600000);
     *out++ = ':';
-    out = putDigits(out, time.minute(), 2);
+    out = putTwoDigits(out, ms / 60000 % 60);
     *out++ = ':';
-    out = putDigits(out, time.second(), 2);
-    if (time.msec() != 0) {
+    out = putTwoDigits(out, ms / 1000 % 60);
+    if (ms % 1000 != 0) {
         *out++ = '.';
-        out = putDigits(out, time.msec(), 3);
+        out = putDigits(out, ms % 1000, 3);
         std::memcpy(out, "000000", 6);
         out += 6;
     }
@@ -446,10 +458,43 @@ void writeField(Output &out, const RecordSetField &field, const QString &xmlName
 // A whole number as the format spells it, in decimal.
 QByteArrayView integerText(const QVariant &value, char (&buffer)[24])
 {
-    const auto result = value.metaType().id() == QMetaType::ULongLong
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong())
-                            : std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+    std::to_chars_result result;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        result = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int *>(value.constData()));
+        break;
+    case QMetaType::LongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const qlonglong *>(value.constData()));
+        break;
+    case QMetaType::ULongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong());
+        break;
+    default:
+        result = std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+    }
     return QByteArrayView(buffer, result.ptr - buffer);
+}
+
+// QVariant::isNull() without a call for the forms values are held in: those are never null
+// pointers, so they are NULL only when the variant says so.
+bool isNullValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::QByteArray:
+        return value.data_ptr().is_null;
+    default:
+        return value.isNull();
+    }
 }
 
 void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QByteArray> &xmlNames,
@@ -460,7 +505,7 @@ void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QByt
     const qsizetype given = qMin(row.size(), fields.size());
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &value = row.at(i);
-        if (value.isNull())
+        if (isNullValue(value))
             continue; // NULL: the attribute is left out
         const FieldType type = fields.at(i).type;
         const int held = value.typeId();
