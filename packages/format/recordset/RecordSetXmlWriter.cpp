@@ -497,20 +497,28 @@ bool isNullValue(const QVariant &value)
     }
 }
 
-void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QByteArray> &xmlNames,
-              const QList<QVariant> &row)
+// What writing a column's values needs, looked up once for all rows.
+struct ColumnOut
+{
+    QByteArray name; // UTF-8
+    FieldType type;
+    FieldKind kind;
+};
+
+void writeRow(Output &out, const QList<ColumnOut> &columns, const QList<QVariant> &row)
 {
     out.bytes("\t<z:row");
     char number[24];
-    const qsizetype given = qMin(row.size(), fields.size());
+    const qsizetype given = qMin(row.size(), columns.size());
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &value = row.at(i);
         if (isNullValue(value))
             continue; // NULL: the attribute is left out
-        const FieldType type = fields.at(i).type;
+        const ColumnOut &column = columns.at(i);
+        const FieldType type = column.type;
         const int held = value.typeId();
-        const QByteArrayView name = xmlNames.at(i);
-        switch (kindOf(type)) {
+        const QByteArrayView name = column.name;
+        switch (column.kind) {
         case FieldKind::Bytes:
             out.hexAttribute(name, value.toByteArray().toHex(), 2);
             continue;
@@ -601,11 +609,11 @@ bool write(const QList<RecordSetField> &fields, const QList<QList<QVariant>> &ro
     out.newline();
     out.latin1("<rs:data>");
     out.newline();
-    QList<QByteArray> xmlNamesUtf8;
-    for (const QString &name : xmlNames)
-        xmlNamesUtf8.append(name.toUtf8());
+    QList<ColumnOut> columns;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        columns.append({xmlNames.at(i).toUtf8(), fields.at(i).type, kindOf(fields.at(i).type)});
     for (const QList<QVariant> &row : rows) {
-        writeRow(out, fields, xmlNamesUtf8, row);
+        writeRow(out, columns, row);
         if (out.failed())
             break;
     }
