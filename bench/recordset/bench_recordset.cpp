@@ -5,8 +5,18 @@
 //
 // Reading and writing run beside pugixml on the same file in the same run (a bare parse of the
 // bytes, and a save of the parsed document), at three sizes; the table printed at the end gives
-// the speeds, our speed as a share of pugixml's, and the peak resident memory of each run above
-// what the process held before it (the counter peak_MB; VmHWM, reset before each run).
+// the speeds, our speed as a share of pugixml's, and the peak resident memory of each step.
+//
+// Both sides are measured alike, so that the ratio means the same at every size:
+//   - speeds are taken in a steady state: one untimed run first, then at least a second of
+//     runs, on CPU time (the machine is shared), with freed memory kept by the allocator. By
+//     default glibc maps every block over 32 MiB afresh and returns it on free, so a step that
+//     takes one large block (pugixml's copy of the file, its output string) paid for faulting
+//     in fresh pages on every run at the largest size only, and at the smaller sizes not;
+//   - both writers write into a sink that counts the bytes and keeps none: what is measured is
+//     making the bytes, not growing a buffer for them;
+//   - the peak resident memory of each step is taken beforehand, once per step, in a child
+//     process with the allocator's usual settings: VmHWM above what the process held before.
 //
 //   bench_recordset [--benchmark_filter=...]     build it in a release configuration
 #include "packages/format/recordset/RecordSet.h"
@@ -14,15 +24,20 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QIODevice>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -47,11 +62,6 @@ double resetPeak()
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
     return statusMb("VmRSS:");
-}
-
-void reportPeak(benchmark::State &state, double residentBefore)
-{
-    state.counters["peak_MB"] = statusMb("VmHWM:") - residentBefore;
 }
 
 struct Table
@@ -92,77 +102,161 @@ Table memberTable(int rowCount)
     return table;
 }
 
-void BM_WriteRecordSet(benchmark::State &state)
+// The table and its file at one size, made once for all the steps at that size.
+struct Input
 {
-    const Table table = memberTable(static_cast<int>(state.range(0)));
-    qint64 bytes = 0;
-    const double before = resetPeak();
-    for (auto _ : state) {
-        const QByteArray out = RecordSetXml::toBytes(table.fields, table.rows);
-        bytes += out.size();
-        benchmark::DoNotOptimize(out.constData());
+    int rowCount = 0;
+    Table table;
+    QByteArray file;
+};
+
+const Input &inputOf(int rowCount)
+{
+    static std::unique_ptr<Input> input;
+    if (!input || input->rowCount != rowCount) {
+        input.reset(); // the previous size's memory goes before the next one is made
+        input = std::make_unique<Input>();
+        input->rowCount = rowCount;
+        input->table = memberTable(rowCount);
+        input->file = RecordSetXml::toBytes(input->table.fields, input->table.rows);
     }
-    reportPeak(state, before);
-    state.SetBytesProcessed(bytes);
+    return *input;
 }
 
-void BM_ReadRecordSet(benchmark::State &state)
+// Where both writers write: the bytes are counted, not kept.
+class CountingDevice : public QIODevice
 {
-    const Table table = memberTable(static_cast<int>(state.range(0)));
-    const QByteArray file = RecordSetXml::toBytes(table.fields, table.rows);
-    const double before = resetPeak();
-    for (auto _ : state) {
-        QList<RecordSetField> fields;
-        QList<QList<QVariant>> rows;
-        QString error;
-        if (!RecordSetXml::read(file, fields, rows, &error))
-            state.SkipWithError("the file did not read back");
-        benchmark::DoNotOptimize(rows.size());
+public:
+    CountingDevice() { open(QIODevice::WriteOnly); }
+    qint64 written = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        written += size;
+        return size;
     }
-    reportPeak(state, before);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
+};
+
+struct CountingWriter : pugi::xml_writer
+{
+    qint64 written = 0;
+    void write(const void *, size_t size) override { written += static_cast<qint64>(size); }
+};
+
+// One step at one size; `run` does the step once and gives the bytes it read or wrote.
+using Step = qint64 (*)(const Input &input, pugi::xml_document &parsed);
+
+qint64 writeOurs(const Input &input, pugi::xml_document &)
+{
+    CountingDevice sink;
+    if (!RecordSetXml::write(input.table.fields, input.table.rows, sink, nullptr))
+        return -1;
+    return sink.written;
+}
+
+qint64 readOurs(const Input &input, pugi::xml_document &)
+{
+    QList<RecordSetField> fields;
+    QList<QList<QVariant>> rows;
+    QString error;
+    if (!RecordSetXml::read(input.file, fields, rows, &error))
+        return -1;
+    benchmark::DoNotOptimize(rows.size());
+    return input.file.size();
 }
 
 // The baseline of reading: pugixml's parse of the same bytes into its document, no more.
-void BM_PugixmlParse(benchmark::State &state)
+qint64 parsePugixml(const Input &input, pugi::xml_document &)
 {
-    const Table table = memberTable(static_cast<int>(state.range(0)));
-    const QByteArray file = RecordSetXml::toBytes(table.fields, table.rows);
-    const double before = resetPeak();
-    for (auto _ : state) {
-        pugi::xml_document document;
-        if (!document.load_buffer(file.constData(), static_cast<size_t>(file.size())))
-            state.SkipWithError("pugixml did not parse the file");
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    reportPeak(state, before);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
+    pugi::xml_document document;
+    if (!document.load_buffer(input.file.constData(), static_cast<size_t>(input.file.size())))
+        return -1;
+    benchmark::DoNotOptimize(document.first_child());
+    return input.file.size();
 }
 
-struct BufferWriter : pugi::xml_writer
+// The baseline of writing: pugixml's save of the parsed file.
+qint64 savePugixml(const Input &input, pugi::xml_document &parsed)
 {
-    std::string bytes;
-    void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), size); }
+    if (!parsed.first_child()
+        && !parsed.load_buffer(input.file.constData(), static_cast<size_t>(input.file.size())))
+        return -1;
+    CountingWriter sink;
+    parsed.save(sink, "\t", pugi::format_default | pugi::format_no_declaration);
+    return sink.written;
+}
+
+struct StepInfo
+{
+    const char *name;
+    Step step;
 };
 
-// The baseline of writing: pugixml's save of the parsed file into memory.
-void BM_PugixmlSave(benchmark::State &state)
+constexpr StepInfo Steps[] = {{"BM_PugixmlParse", parsePugixml},
+                              {"BM_ReadRecordSet", readOurs},
+                              {"BM_PugixmlSave", savePugixml},
+                              {"BM_WriteRecordSet", writeOurs}};
+
+std::string runName(const char *step, int rows)
 {
-    const Table table = memberTable(static_cast<int>(state.range(0)));
-    const QByteArray file = RecordSetXml::toBytes(table.fields, table.rows);
-    pugi::xml_document document;
-    if (!document.load_buffer(file.constData(), static_cast<size_t>(file.size())))
-        state.SkipWithError("pugixml did not parse the file");
-    qint64 bytes = 0;
-    const double before = resetPeak();
-    for (auto _ : state) {
-        BufferWriter out;
-        document.save(out, "\t", pugi::format_default | pugi::format_no_declaration);
-        bytes += static_cast<qint64>(out.bytes.size());
-        benchmark::DoNotOptimize(out.bytes.data());
+    return std::string(step) + "/" + std::to_string(rows);
+}
+
+// Peak resident memory of each step, taken in a child process per step so that what one step
+// leaves to the allocator does not hide the next one's growth.
+std::map<std::string, double> &peaks()
+{
+    static std::map<std::string, double> measured;
+    return measured;
+}
+
+void measurePeak(const StepInfo &info, int rows)
+{
+    const Input &input = inputOf(rows);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        pugi::xml_document parsed;
+        if (info.step == savePugixml)
+            parsed.load_buffer(input.file.constData(), static_cast<size_t>(input.file.size()));
+        const double before = resetPeak();
+        const qint64 bytes = info.step(input, parsed);
+        const double peak = bytes < 0 ? -1 : statusMb("VmHWM:") - before;
+        (void)!write(pipeEnds[1], &peak, sizeof peak);
+        _exit(0);
     }
-    reportPeak(state, before);
+    close(pipeEnds[1]);
+    double peak = -1;
+    if (child < 0 || read(pipeEnds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
+        peak = -1;
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    peaks()[runName(info.name, rows)] = peak;
+}
+
+void runStep(benchmark::State &state, Step step)
+{
+    const Input &input = inputOf(static_cast<int>(state.range(0)));
+    pugi::xml_document parsed;
+    if (step(input, parsed) < 0) // the untimed first run: memory and caches warm
+        state.SkipWithError("the step failed");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const qint64 done = step(input, parsed);
+        if (done < 0) {
+            state.SkipWithError("the step failed");
+            break;
+        }
+        bytes += done;
+    }
     state.SetBytesProcessed(bytes);
+    state.counters["file_MB"] = static_cast<double>(input.file.size()) / (1024.0 * 1024.0);
 }
 
 RecordSet memberSet(int rowCount)
@@ -229,10 +323,9 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             const auto speed = run.counters.find("bytes_per_second");
-            const auto peak = run.counters.find("peak_MB");
             if (speed != run.counters.end())
-                m_results[run.benchmark_name()] = {speed->second.value / (1024.0 * 1024.0),
-                                                   peak != run.counters.end() ? peak->second.value : 0.0};
+                m_speeds[run.run_name.function_name + "/" + run.run_name.args] =
+                    speed->second.value / (1024.0 * 1024.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -250,27 +343,21 @@ public:
     static constexpr int Sizes[] = {2000, 10000, 40000};
 
 private:
-    struct Result
-    {
-        double mibPerSecond;
-        double peakMb;
-    };
-
     void line(int rows, const char *what, const char *ours, const char *baseline) const
     {
-        const auto name = [&](const char *benchmark) {
-            return std::string(benchmark) + "/" + std::to_string(rows);
-        };
-        const auto a = m_results.find(name(ours));
-        const auto b = m_results.find(name(baseline));
-        if (a == m_results.end() || b == m_results.end() || b->second.mibPerSecond <= 0)
+        const auto a = m_speeds.find(runName(ours, rows));
+        const auto b = m_speeds.find(runName(baseline, rows));
+        if (a == m_speeds.end() || b == m_speeds.end() || b->second <= 0)
             return;
-        std::printf("%-8d %-6s %12.1f %10.1f %12.1f %10.1f %7.2f\n", rows, what, a->second.mibPerSecond,
-                    a->second.peakMb, b->second.mibPerSecond, b->second.peakMb,
-                    a->second.mibPerSecond / b->second.mibPerSecond);
+        const auto peakOf = [&](const char *step) {
+            const auto found = peaks().find(runName(step, rows));
+            return found == peaks().end() ? -1.0 : found->second;
+        };
+        std::printf("%-8d %-6s %12.1f %10.1f %12.1f %10.1f %7.2f\n", rows, what, a->second, peakOf(ours),
+                    b->second, peakOf(baseline), a->second / b->second);
     }
 
-    std::map<std::string, Result> m_results;
+    std::map<std::string, double> m_speeds;
 };
 
 } // namespace
@@ -282,14 +369,22 @@ BENCHMARK(BM_LocateRecordSet)->Arg(20000)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    // Peaks first, with the allocator as every program has it.
     for (const int rows : RatioReporter::Sizes) {
-        using Run = void (*)(benchmark::State &);
-        const std::pair<const char *, Run> runs[] = {{"BM_PugixmlParse", BM_PugixmlParse},
-                                                     {"BM_ReadRecordSet", BM_ReadRecordSet},
-                                                     {"BM_PugixmlSave", BM_PugixmlSave},
-                                                     {"BM_WriteRecordSet", BM_WriteRecordSet}};
-        for (const auto &[name, run] : runs) {
-            benchmark::RegisterBenchmark(name, run)->Arg(rows)->Unit(benchmark::kMillisecond);
+        for (const StepInfo &info : Steps)
+            measurePeak(info, rows);
+    }
+    // Then speeds in a steady state: freed memory stays with the allocator for the next run,
+    // at every size alike (see the top of this file).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    for (const int rows : RatioReporter::Sizes) {
+        for (const StepInfo &info : Steps) {
+            const Step step = info.step;
+            benchmark::RegisterBenchmark(info.name, [step](benchmark::State &state) { runStep(state, step); })
+                ->Arg(rows)
+                ->MinTime(1.0)
+                ->Unit(benchmark::kMillisecond);
         }
     }
     RatioReporter reporter;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace RecordSetValueText {
 namespace {
@@ -354,7 +355,161 @@ QString formatTime(const QTime &time, bool fraction)
     return text;
 }
 
+// Fixed-width ASCII digits at `at`, or -1.
+int fixedDigits(const char *at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = at[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss" or that with a fraction of a second, as the writer of the
+// format spells them; nullopt for any other spelling, which parse() then decides.
+std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant &out)
+{
+    const char *t = text.data();
+    const qsizetype size = text.size();
+    if (size < 10 || t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    const int year = fixedDigits(t, 4);
+    const int month = fixedDigits(t + 5, 2);
+    const int day = fixedDigits(t + 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (kind == FieldKind::DateOnly) {
+        if (size != 10)
+            return std::nullopt;
+        if (!date.isValid())
+            return false;
+        out = QVariant(date);
+        return true;
+    }
+    QTime time(0, 0);
+    if (size > 10) {
+        if (size < 19 || t[10] != 'T' || t[13] != ':' || t[16] != ':')
+            return std::nullopt;
+        const int hour = fixedDigits(t + 11, 2);
+        const int minute = fixedDigits(t + 14, 2);
+        const int second = fixedDigits(t + 17, 2);
+        if (hour < 0 || minute < 0 || second < 0)
+            return std::nullopt;
+        int ms = 0;
+        if (size > 19) {
+            // Nanoseconds as ADO writes them; the first three digits are the milliseconds.
+            if (t[19] != '.' || size == 20)
+                return std::nullopt;
+            for (qsizetype i = 20; i < size; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return std::nullopt;
+            }
+            for (qsizetype i = 20; i < 23; ++i)
+                ms = ms * 10 + (i < size ? t[i] - '0' : 0);
+        }
+        time = QTime(hour, minute, second, ms);
+        if (!time.isValid())
+            return false;
+    }
+    if (!date.isValid())
+        return false;
+    const QDateTime stamp(date, time, Qt::UTC);
+    if (!stamp.isValid())
+        return false;
+    out = QVariant(stamp);
+    return true;
+}
+
+// An optional '-' and up to 18 digits; nullopt for any other spelling.
+std::optional<qlonglong> plainInteger(QByteArrayView text)
+{
+    const qsizetype sign = !text.isEmpty() && text.front() == '-' ? 1 : 0;
+    if (text.size() <= sign || text.size() - sign > 18)
+        return std::nullopt;
+    qlonglong n = 0;
+    for (qsizetype i = sign; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return sign ? -n : n;
+}
+
+bool fromPlainInteger(qlonglong value, qlonglong minimum, qlonglong maximum, bool wide, QVariant &out)
+{
+    if (value < minimum || value > maximum)
+        return false;
+    out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
+    return true;
+}
+
+// Digits with an optional '-' and decimal point, as the format writes exact numbers.
+bool isPlainDecimal(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text.front() == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 } // namespace
+
+bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
+{
+    switch (type) {
+    case FieldType::TinyInt:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        if (const auto value = plainInteger(text)) {
+            switch (type) {
+            case FieldType::TinyInt: return fromPlainInteger(*value, -128, 127, false, out);
+            case FieldType::SmallInt: return fromPlainInteger(*value, -32768, 32767, false, out);
+            case FieldType::Integer:
+                return fromPlainInteger(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), false, out);
+            default: return fromPlainInteger(*value, std::numeric_limits<qlonglong>::min(),
+                                             std::numeric_limits<qlonglong>::max(), true, out);
+            }
+        }
+        break;
+    case FieldType::Date:
+    case FieldType::DBTimeStamp:
+    case FieldType::FileTime:
+        if (const auto parsed = parsePlainStamp(text, FieldKind::DateTime, out))
+            return *parsed;
+        break;
+    case FieldType::DBDate:
+        if (const auto parsed = parsePlainStamp(text, FieldKind::DateOnly, out))
+            return *parsed;
+        break;
+    case FieldType::Currency:
+    case FieldType::Decimal:
+    case FieldType::Numeric:
+    case FieldType::VarNumeric:
+        if (isPlainDecimal(text)) {
+            out = QVariant(QString::fromLatin1(text));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return parse(QString::fromUtf8(text), type, out);
+}
 
 QString nonNull(QString text)
 {

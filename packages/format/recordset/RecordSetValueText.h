@@ -2,6 +2,7 @@
 
 #include "packages/format/recordset/RecordSetField.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -17,6 +18,10 @@ namespace RecordSetValueText {
 // timestamps may carry a time zone ("Z", "+09:30"), which is then kept in the QDateTime.
 // False when the text is not a value of that type.
 bool parse(QStringView text, FieldType type, QVariant &out);
+
+// parse() of the characters of valid UTF-8 text, the same in every case; the common spellings
+// of numbers, decimals and timestamps are read from the bytes without a string.
+bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out);
 
 // The text of a value already held in its column's form (see coerceToField). Binary values are
 // returned unbroken; the writer wraps them.

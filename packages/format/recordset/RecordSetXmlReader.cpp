@@ -29,61 +29,87 @@ Ns namespaceOfUri(QStringView uri)
     return Ns::Other;
 }
 
+bool isAscii(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A name compared as QString::compare(..., Qt::CaseInsensitive) compares it with an ASCII name.
+bool sameNameIgnoringCase(QByteArrayView name, QLatin1StringView wanted)
+{
+    if (!isAscii(name))
+        return QString::fromUtf8(name).compare(wanted, Qt::CaseInsensitive) == 0;
+    if (name.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char a = name.at(i);
+        char b = wanted.at(i).toLatin1();
+        a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
+        b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
 // Prefix declarations in scope; a prefix the file never declares falls back to the one ADO
-// always uses for that namespace.
+// always uses for that namespace. Only elements that declare a prefix hold a scope.
 class Namespaces
 {
 public:
     void push(const QList<TolerantXmlReader::Attribute> &attributes)
     {
-        QHash<QString, Ns> scope;
+        ++m_depth;
+        QHash<QByteArray, Ns> scope;
         for (const auto &a : attributes) {
-            if (a.name == u"xmlns")
-                scope.insert(QString(), namespaceOfUri(a.value));
-            else if (a.name.startsWith(u"xmlns:"))
-                scope.insert(a.name.sliced(6).toString(), namespaceOfUri(a.value));
+            if (a.name == "xmlns")
+                scope.insert(QByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
+            else if (a.name.startsWith("xmlns:"))
+                scope.insert(a.name.sliced(6).toByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
         }
-        m_scopes.append(std::move(scope));
+        if (!scope.isEmpty())
+            m_scopes.append({m_depth, std::move(scope)});
     }
     void pop()
     {
-        if (!m_scopes.isEmpty())
+        if (!m_scopes.isEmpty() && m_scopes.constLast().first == m_depth)
             m_scopes.removeLast();
+        --m_depth;
     }
     // The namespace and the local name of a qualified name; an attribute without prefix has
     // no namespace, an element without prefix the default one.
-    Ns resolve(QStringView qualified, bool element, QStringView &local) const
+    Ns resolve(QByteArrayView qualified, bool element, QByteArrayView &local) const
     {
-        const qsizetype colon = qualified.indexOf(u':');
-        const QStringView prefix = colon < 0 ? QStringView() : qualified.first(colon);
+        const qsizetype colon = qualified.indexOf(':');
+        const QByteArrayView prefix = colon < 0 ? QByteArrayView() : qualified.first(colon);
         local = colon < 0 ? qualified : qualified.sliced(colon + 1);
         if (colon < 0 && !element)
             return Ns::None;
-        // Most elements declare nothing: the prefix becomes a string only for a scope that does.
-        std::optional<QString> key;
         for (qsizetype i = m_scopes.size() - 1; i >= 0; --i) {
-            const QHash<QString, Ns> &scope = m_scopes.at(i);
-            if (scope.isEmpty())
-                continue;
-            if (!key)
-                key = prefix.toString();
-            const auto found = scope.constFind(*key);
+            const QHash<QByteArray, Ns> &scope = m_scopes.at(i).second;
+            // QByteArray() and an empty prefix are the same key: the default namespace.
+            const auto found = scope.constFind(QByteArray::fromRawData(prefix.data(), prefix.size()));
             if (found != scope.constEnd())
                 return *found;
         }
-        if (prefix == u"s")
+        if (prefix == "s")
             return Ns::Schema;
-        if (prefix == u"dt")
+        if (prefix == "dt")
             return Ns::DataType;
-        if (prefix == u"rs")
+        if (prefix == "rs")
             return Ns::Rowset;
-        if (prefix == u"z")
+        if (prefix == "z")
             return Ns::Row;
         return colon < 0 ? Ns::None : Ns::Other;
     }
 
 private:
-    QList<QHash<QString, Ns>> m_scopes;
+    int m_depth = 0;
+    QList<std::pair<int, QHash<QByteArray, Ns>>> m_scopes;
 };
 
 // What an open element is to the reader.
@@ -95,6 +121,7 @@ enum class Role { Root, Schema, ElementType, AttributeType, DataType, Data, Inse
 struct ColumnDescription
 {
     QString xmlName;
+    QByteArray xmlNameUtf8; // as the rows' attribute names spell it
     QHash<QString, QString> properties;
 };
 
@@ -202,8 +229,80 @@ bool looksBinary(const QByteArray &bytes)
     return bytes.left(256).contains('\0');
 }
 
-bool decodeText(const QByteArray &bytes, QString &text, QString &error)
+// UTF-16 that is not valid Unicode: an unpaired surrogate.
+bool hasUnpairedSurrogate(QStringView text)
 {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// UTF-8 that also spells an unpaired surrogate, as three bytes, so that a UTF-16 file that
+// holds one reads with its values as they are.
+QByteArray toWideUtf8(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text.at(++i).unicode());
+        if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.append(static_cast<char>(0xC0 | (c >> 6)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(static_cast<char>(0xE0 | (c >> 12)));
+            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.append(static_cast<char>(0xF0 | (c >> 18)));
+            out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The characters of what toWideUtf8() made.
+QString fromWideUtf8(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        const auto next = [&](qsizetype k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes.at(i + k)) & 0x3F); };
+        if (b < 0x80) {
+            out.append(QChar(char16_t(b)));
+            i += 1;
+        } else if (b < 0xE0) {
+            out.append(QChar(static_cast<char16_t>(((b & 0x1F) << 6) | next(1))));
+            i += 2;
+        } else if (b < 0xF0) {
+            out.append(QChar(static_cast<char16_t>(((b & 0x0F) << 12) | (next(1) << 6) | next(2))));
+            i += 3;
+        } else {
+            const char32_t code = ((b & 0x07) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
+            out.append(QChar(QChar::highSurrogate(code)));
+            out.append(QChar(QChar::lowSurrogate(code)));
+            i += 4;
+        }
+    }
+    return out;
+}
+
+// The file as UTF-8 text for the reader: UTF-8 as it is (after a byte-order mark), checked to
+// be valid; UTF-16 converted. `wide` tells that the text spells unpaired surrogates.
+bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &text, bool &wide, QString &error)
+{
+    wide = false;
     if (looksBinary(bytes)) {
         error = QStringLiteral("文件不是 XML 格式的记录集文件（可能是 ADO 的二进制格式 ADTG，本程序只读写 XML 格式）");
         return false;
@@ -223,13 +322,24 @@ bool decodeText(const QByteArray &bytes, QString &text, QString &error)
     } else if (bytes.size() >= 2 && bytes.at(0) == '\0' && bytes.at(1) == '<') {
         encoding = QStringConverter::Utf16BE;
     }
+    if (encoding == QStringConverter::Utf8) {
+        // UTF-8 is read as it is: no copy of the file in other characters.
+        text = QByteArrayView(bytes).sliced(skip);
+        if (!text.isValidUtf8()) {
+            error = QStringLiteral("文件不是有效的 UTF-8 文本");
+            return false;
+        }
+        return true;
+    }
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    text = decoder.decode(QByteArrayView(bytes).sliced(skip));
+    const QString decoded = decoder.decode(QByteArrayView(bytes).sliced(skip));
     if (decoder.hasError()) {
-        error = encoding == QStringConverter::Utf8 ? QStringLiteral("文件不是有效的 UTF-8 文本")
-                                                   : QStringLiteral("文件不是有效的 UTF-16 文本");
+        error = QStringLiteral("文件不是有效的 UTF-16 文本");
         return false;
     }
+    wide = hasUnpairedSurrogate(decoded);
+    converted = wide ? toWideUtf8(decoded) : decoded.toUtf8();
+    text = converted;
     return true;
 }
 
@@ -242,7 +352,7 @@ public:
     {
     }
 
-    bool load(QStringView text, QString &error);
+    bool load(QByteArrayView text, bool wide, QString &error);
 
 private:
     bool start(const TolerantXmlReader &reader, QString &error);
@@ -270,10 +380,18 @@ private:
     ColumnDescription *m_currentSpec = nullptr;
     ColumnDescription m_topLevelSpec;
 
-    // Column by XML name; the keys are views of m_xmlNames, which stay unchanged once built.
-    QList<QString> m_xmlNames;
-    QHash<QStringView, int> m_columnByXmlName;
-    int columnNamed(QStringView name) const
+    // The characters of UTF-8 the reader gives.
+    QString textOf(QByteArrayView bytes) const { return m_wide ? fromWideUtf8(bytes) : QString::fromUtf8(bytes); }
+    QByteArray toName(QStringView text) const { return m_wide ? toWideUtf8(text) : text.toUtf8(); }
+    // A value of a column of the given type, as RecordSetValueText::parse() reads its text.
+    bool parseValue(QByteArrayView bytes, FieldType type, QVariant &out) const;
+    bool m_wide = false;
+
+    // Column by XML name in UTF-8; the keys are views of m_xmlNames, which stay unchanged
+    // once built.
+    QList<QByteArray> m_xmlNames;
+    QHash<QByteArrayView, int> m_columnByXmlName;
+    int columnNamed(QByteArrayView name) const
     {
         const auto found = m_columnByXmlName.constFind(name);
         return found == m_columnByXmlName.constEnd() ? -1 : *found;
@@ -281,7 +399,6 @@ private:
     QList<bool> m_base64;
     // The columns the row just read gives, NULLs included (reused from row to row).
     QList<int> m_given;
-    QList<QVariant> m_scratch;
 
     // The row of an rs:update: the original, then its changes.
     QList<QVariant> m_updateRow;
@@ -291,15 +408,16 @@ private:
 void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
-        QStringView local;
+        QByteArrayView local;
         const Ns ns = m_namespaces.resolve(a.name, false, local);
-        if (ns == Ns::None && local == u"name") {
-            column.xmlName = a.value.toString();
+        if (ns == Ns::None && local == "name") {
+            column.xmlName = textOf(a.value);
+            column.xmlNameUtf8 = a.value.toByteArray();
             continue;
         }
         const char *prefix = ns == Ns::DataType ? "dt:" : (ns == Ns::Rowset ? "rs:" : nullptr);
         if (prefix)
-            column.properties.insert(QLatin1String(prefix) + local.toString().toLower(), a.value.toString());
+            column.properties.insert(QLatin1String(prefix) + textOf(local).toLower(), textOf(a.value));
     }
 }
 
@@ -325,7 +443,7 @@ bool Loader::buildFields(QString &error)
             error = QStringLiteral("架构中有一个字段没有名称");
             return false;
         }
-        if (m_columnByXmlName.contains(QStringView(column->xmlName))) {
+        if (m_columnByXmlName.contains(QByteArrayView(column->xmlNameUtf8))) {
             error = QStringLiteral("架构中字段名 %1 出现了两次").arg(column->xmlName);
             return false;
         }
@@ -333,8 +451,8 @@ bool Loader::buildFields(QString &error)
         bool base64 = false;
         if (!fieldFromDescription(*column, field, base64, error))
             return false;
-        m_xmlNames.append(column->xmlName);
-        m_columnByXmlName.insert(QStringView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
+        m_xmlNames.append(column->xmlNameUtf8);
+        m_columnByXmlName.insert(QByteArrayView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
     }
@@ -374,19 +492,48 @@ bool Loader::appendRow(QList<QVariant> row, QString &error)
     return true;
 }
 
+bool Loader::parseValue(QByteArrayView bytes, FieldType type, QVariant &out) const
+{
+    switch (type) {
+    case FieldType::Empty:
+    case FieldType::Variant:
+    case FieldType::BSTR:
+    case FieldType::Char:
+    case FieldType::WChar:
+    case FieldType::VarChar:
+    case FieldType::LongVarChar:
+    case FieldType::VarWChar:
+    case FieldType::LongVarWChar:
+        // Text is its characters: one string, made straight from the file's bytes.
+        out = QVariant(RecordSetValueText::nonNull(textOf(bytes)));
+        return true;
+    default:
+        return m_wide ? RecordSetValueText::parse(textOf(bytes), type, out)
+                      : RecordSetValueText::parseUtf8(bytes, type, out);
+    }
+}
+
 bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
                      QString &error)
 {
-    // Values gather in a full row kept from row to row; the row read takes them up to the
-    // last one that is not NULL, in one allocation.
-    m_scratch.resize(m_fields.size());
+    // Values go straight to their places in the row, which ends after its last value that is
+    // not NULL: a NULL past the end takes no place, one before it is set.
+    values = QList<QVariant>();
+    values.reserve(qMin(attributes.size(), m_fields.size()));
+    const auto place = [&values](int column, QVariant &&value) {
+        if (column < values.size()) {
+            values[column] = std::move(value);
+        } else if (!value.isNull()) {
+            values.resize(column);
+            values.append(std::move(value));
+        }
+    };
     m_given.clear();
-    qsizetype end = 0;
     // Rows give their values in the order of the columns, NULLs left out: the column after
     // the last one found is tried before the look-up.
     int expected = 0;
     for (const auto &a : attributes) {
-        if (!a.name.contains(u':')) {
+        if (!a.name.contains(':')) {
             int column = -1;
             for (int ahead = expected; ahead < expected + 2 && ahead < m_xmlNames.size(); ++ahead) {
                 if (a.name == m_xmlNames.at(ahead)) {
@@ -406,68 +553,61 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                 && kindOf(field.type) != FieldKind::Bytes) {
                 value = QVariant(); // an empty non-text value reads as NULL
             } else if (m_base64.at(column)) {
+                // Only ASCII is base64: any other character fails as its bytes do.
                 const auto decoded = QByteArray::fromBase64Encoding(
-                    a.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                    a.value.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
                 ok = static_cast<bool>(decoded);
                 if (ok)
                     value = QVariant(decoded.decoded);
             } else {
-                ok = RecordSetValueText::parse(a.value, field.type, value);
+                ok = parseValue(a.value, field.type, value);
             }
             if (!ok) {
                 error = QStringLiteral("第 %1 行字段 %2 的值“%3”不是 %4 类型")
                             .arg(m_rows.size() + 1)
-                            .arg(field.name, shortened(a.value), fieldTypeName(field.type));
+                            .arg(field.name, shortened(textOf(a.value)), fieldTypeName(field.type));
                 return false;
             }
-            if (!value.isNull())
-                end = qMax(end, qsizetype(column) + 1);
-            m_scratch[column] = std::move(value);
+            place(column, std::move(value));
             m_given.append(column);
             continue;
         }
-        QStringView local;
-        if (m_namespaces.resolve(a.name, false, local) == Ns::Rowset && local == u"forcenull") {
+        QByteArrayView local;
+        if (m_namespaces.resolve(a.name, false, local) == Ns::Rowset && local == "forcenull") {
             // The names are separated by any white space.
+            const QString names = textOf(a.value);
             qsizetype start = 0;
-            for (qsizetype i = 0; i <= a.value.size(); ++i) {
-                if (i < a.value.size() && !a.value.at(i).isSpace())
+            for (qsizetype i = 0; i <= names.size(); ++i) {
+                if (i < names.size() && !names.at(i).isSpace())
                     continue;
-                const int column = i > start ? columnNamed(a.value.sliced(start, i - start)) : -1;
+                const int column = i > start ? columnNamed(toName(QStringView(names).sliced(start, i - start))) : -1;
                 if (column >= 0) {
-                    m_scratch[column] = QVariant();
+                    place(column, QVariant());
                     m_given.append(column);
                 }
                 start = i + 1;
             }
         }
     }
-    values = QList<QVariant>();
-    values.reserve(end);
-    for (qsizetype i = 0; i < end; ++i)
-        values.append(std::move(m_scratch[i]));
-    // Moved values left their slots empty; those after the last one are emptied here.
-    for (const int column : std::as_const(m_given))
-        m_scratch[column] = QVariant();
     return true;
 }
 
 bool Loader::start(const TolerantXmlReader &reader, QString &error)
 {
-    QStringView local;
+    QByteArrayView local;
     const Ns ns = m_namespaces.resolve(reader.name(), true, local);
     const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
-    const auto is = [&](Ns wanted, const char16_t *name) {
-        return ns == wanted && local.compare(QStringView(name), Qt::CaseInsensitive) == 0;
+    const auto is = [&](Ns wanted, const char *name) {
+        return ns == wanted && sameNameIgnoringCase(local, QLatin1StringView(name));
     };
     Role role = Role::Ignored;
     if (m_roles.isEmpty()) {
         role = Role::Root;
     } else if (parent == Role::Root) {
-        if (is(Ns::Schema, u"Schema") && !m_schemaSeen) {
+        if (is(Ns::Schema, "Schema") && !m_schemaSeen) {
             role = Role::Schema;
             m_schemaSeen = true;
-        } else if (is(Ns::Rowset, u"data") && !m_dataSeen) {
+        } else if (is(Ns::Rowset, "data") && !m_dataSeen) {
             role = Role::Data;
             m_dataSeen = true;
             if (!m_elementTypeSeen) {
@@ -478,17 +618,17 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
                 return false;
         }
     } else if (parent == Role::Schema) {
-        if (is(Ns::Schema, u"ElementType") && !m_elementTypeSeen) {
+        if (is(Ns::Schema, "ElementType") && !m_elementTypeSeen) {
             role = Role::ElementType;
             m_elementTypeSeen = true;
-        } else if (is(Ns::Schema, u"AttributeType")) {
+        } else if (is(Ns::Schema, "AttributeType")) {
             role = Role::AttributeType;
             m_topLevelSpec = ColumnDescription();
             addProperties(m_topLevelSpec, reader.attributes());
             m_currentSpec = &m_topLevelSpec;
         }
     } else if (parent == Role::ElementType) {
-        if (is(Ns::Schema, u"AttributeType")) {
+        if (is(Ns::Schema, "AttributeType")) {
             if (!columnDefined(error))
                 return false;
             role = Role::AttributeType;
@@ -496,39 +636,39 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
             m_inlineColumns.append(ColumnDescription());
             addProperties(m_inlineColumns.last(), reader.attributes());
             m_currentSpec = &m_inlineColumns.last();
-        } else if (is(Ns::Schema, u"attribute")) {
+        } else if (is(Ns::Schema, "attribute")) {
             for (const auto &a : reader.attributes()) {
-                if (a.name == u"type") {
+                if (a.name == "type") {
                     if (!columnDefined(error))
                         return false;
                     m_order.append(-static_cast<int>(m_references.size()) - 1);
-                    m_references.append(a.value.toString());
+                    m_references.append(textOf(a.value));
                 }
             }
         }
     } else if (parent == Role::AttributeType) {
-        if (is(Ns::Schema, u"datatype") && m_currentSpec) {
+        if (is(Ns::Schema, "datatype") && m_currentSpec) {
             role = Role::DataType;
             const QString name = m_currentSpec->xmlName;
             addProperties(*m_currentSpec, reader.attributes());
             m_currentSpec->xmlName = name;
         }
     } else if (parent == Role::Data) {
-        if (is(Ns::Row, u"row"))
+        if (is(Ns::Row, "row"))
             role = Role::Row;
-        else if (is(Ns::Rowset, u"insert"))
+        else if (is(Ns::Rowset, "insert"))
             role = Role::Insert;
-        else if (is(Ns::Rowset, u"update"))
+        else if (is(Ns::Rowset, "update"))
             role = Role::Update;
-        else if (is(Ns::Rowset, u"delete"))
+        else if (is(Ns::Rowset, "delete"))
             role = Role::Delete;
     } else if (parent == Role::Update) {
-        if (is(Ns::Rowset, u"original"))
+        if (is(Ns::Rowset, "original"))
             role = Role::Original;
-        else if (is(Ns::Row, u"row"))
+        else if (is(Ns::Row, "row"))
             role = Role::Row;
     } else if (parent == Role::Insert || parent == Role::Original || parent == Role::Delete) {
-        if (is(Ns::Row, u"row"))
+        if (is(Ns::Row, "row"))
             role = Role::Row;
     }
     m_roles.append(role);
@@ -586,8 +726,9 @@ bool Loader::end(Role role, QString &error)
     return true;
 }
 
-bool Loader::load(QStringView text, QString &error)
+bool Loader::load(QByteArrayView text, bool wide, QString &error)
 {
+    m_wide = wide;
     TolerantXmlReader reader(text);
     for (;;) {
         switch (reader.next()) {
@@ -622,10 +763,13 @@ bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QV
           QString *error)
 {
     QString message;
-    QString text;
+    QByteArray converted;
+    QByteArrayView text;
+    bool wide = false;
     QList<RecordSetField> readFields;
     QList<QList<QVariant>> readRows;
-    if (!decodeText(bytes, text, message) || !Loader(readFields, readRows).load(text, message)) {
+    if (!decodeText(bytes, converted, text, wide, message)
+        || !Loader(readFields, readRows).load(text, wide, message)) {
         if (error)
             *error = message;
         return false;

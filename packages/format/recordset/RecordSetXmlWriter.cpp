@@ -2,10 +2,12 @@
 #include "packages/format/recordset/RecordSetXml.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QIODevice>
 #include <QSet>
 
 #include <charconv>
+#include <cstring>
 
 namespace RecordSetXml {
 namespace {
@@ -15,97 +17,197 @@ namespace {
 constexpr qsizetype WrapAfterBytes = 107;
 constexpr qsizetype WrappedHexWidth = 110;
 
-// Output in the layout ADO writes, flushed to the device in large pieces.
+// The hexadecimal character reference ADO writes for each of the five XML specials, else null.
+constexpr const char *referenceOf(char16_t c)
+{
+    switch (c) {
+    case u'&': return "&#x26;";
+    case u'<': return "&#x3c;";
+    case u'>': return "&#x3e;";
+    case u'\'': return "&#x27;";
+    case u'"': return "&#x22;";
+    default: return nullptr;
+    }
+}
+
+// UTF-8 of the text, straight into `out`, which has room for 6 bytes per character: with the
+// XML specials as references when `escape`, every other character as it is. Half a surrogate
+// pair becomes '?', as QString::toUtf8() makes it.
+char *putUtf8(char *out, QStringView text, bool escape)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c < 0x80) {
+            const char *reference = escape ? referenceOf(c) : nullptr;
+            if (reference) {
+                std::memcpy(out, reference, 6);
+                out += 6;
+            } else {
+                *out++ = static_cast<char>(c);
+            }
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, data[++i]);
+            *out++ = static_cast<char>(0xF0 | (u >> 18));
+            *out++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
+}
+
+// The digits of a non-negative number, at least `width` of them.
+char *putDigits(char *out, qint64 value, int width)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// Two digits of a number from 0 to 99.
+char *putTwoDigits(char *out, int value)
+{
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+// "2001-02-03" (the year of four digits or more, a minus before it before year 1).
+char *putDate(char *out, const QDate &date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day); // one calendar conversion for all three
+    if (year < 0)
+        *out++ = '-';
+    out = putDigits(out, year < 0 ? -qint64(year) : year, 4);
+    *out++ = '-';
+    out = putTwoDigits(out, month);
+    *out++ = '-';
+    return putTwoDigits(out, day);
+}
+
+// "04:05:06", with ".123000000" when there are milliseconds.
+char *putTime(char *out, const QTime &time)
+{
+    const int ms = time.msecsSinceStartOfDay();
+    out = putTwoDigits(out, ms / 3600000);
+    *out++ = ':';
+    out = putTwoDigits(out, ms / 60000 % 60);
+    *out++ = ':';
+    out = putTwoDigits(out, ms / 1000 % 60);
+    if (ms % 1000 != 0) {
+        *out++ = '.';
+        out = putDigits(out, ms % 1000, 3);
+        std::memcpy(out, "000000", 6);
+        out += 6;
+    }
+    return out;
+}
+
+// Room for any date or timestamp putDate and putTime write.
+constexpr qsizetype StampRoom = 64;
+
+// Output in the layout ADO writes, made in a buffer of its own and written to the device in
+// large pieces.
 class Output
 {
 public:
     explicit Output(QIODevice &device)
         : m_device(device)
+        , m_buffer(BufferSize, Qt::Uninitialized)
     {
+        m_begin = m_buffer.data();
+        m_pos = m_begin;
+        m_end = m_begin + m_buffer.size();
     }
 
-    void text(QStringView s) { m_buffer.append(s.toUtf8()); }
-    // Text in UTF-8 with the characters ADO escapes as hexadecimal character references
-    // (& < > ' "), every other character as it is; straight into the buffer.
-    void escapedText(QStringView s)
+    void latin1(const char *s) { bytes(QByteArrayView(s, static_cast<qsizetype>(std::strlen(s)))); }
+    void bytes(QByteArrayView s)
     {
-        const char16_t *data = s.utf16();
-        const qsizetype size = s.size();
-        qsizetype i = 0;
-        while (i < size) {
-            const char16_t c = data[i];
-            if (c >= 0x80) {
-                qsizetype end = i + 1;
-                while (end < size && data[end] >= 0x80)
-                    ++end;
-                m_buffer.append(s.sliced(i, end - i).toUtf8());
-                i = end;
-                continue;
-            }
-            switch (c) {
-            case u'&': m_buffer.append("&#x26;", 6); break;
-            case u'<': m_buffer.append("&#x3c;", 6); break;
-            case u'>': m_buffer.append("&#x3e;", 6); break;
-            case u'\'': m_buffer.append("&#x27;", 6); break;
-            case u'"': m_buffer.append("&#x22;", 6); break;
-            default: m_buffer.append(static_cast<char>(c));
-            }
-            ++i;
-        }
+        reserve(s.size());
+        std::memcpy(m_pos, s.data(), static_cast<size_t>(s.size()));
+        m_pos += s.size();
     }
-    void latin1(const char *s) { m_buffer.append(s); }
-    void tabs(int count) { m_buffer.append(QByteArray(count, '\t')); }
+    void tabs(int count)
+    {
+        reserve(count);
+        std::memset(m_pos, '\t', static_cast<size_t>(count));
+        m_pos += count;
+    }
     void newline()
     {
-        m_buffer.append("\r\n");
-        m_lineStart = m_buffer.size();
+        reserve(2);
+        *m_pos++ = '\r';
+        *m_pos++ = '\n';
+        m_lineStart = offset();
         m_lineIndent = 0;
-        if (m_buffer.size() > 1 << 16)
-            flush();
     }
-    qsizetype lineBytes() const { return m_buffer.size() - m_lineStart; }
+    qsizetype lineBytes() const { return offset() - m_lineStart; }
 
     // An attribute of an element being written; a long line breaks before it, onto a line
     // indented by `continuationTabs` tabs and a blank.
     void attribute(QLatin1StringView name, QStringView escapedValue, int continuationTabs)
     {
-        breakIfLong(continuationTabs);
-        m_buffer.append(' ');
-        m_buffer.append(name.data(), name.size());
-        m_buffer.append("='");
-        text(escapedValue);
-        m_buffer.append('\'');
+        attribute(QByteArrayView(name.data(), name.size()), escapedValue, continuationTabs);
     }
-    void attribute(QStringView name, QStringView escapedValue, int continuationTabs)
+    void attribute(QByteArrayView name, QStringView escapedValue, int continuationTabs)
     {
-        breakIfLong(continuationTabs);
-        m_buffer.append(' ');
-        text(name);
-        m_buffer.append("='");
-        text(escapedValue);
-        m_buffer.append('\'');
+        startValue(name, escapedValue.size() * 3, continuationTabs);
+        m_pos = putUtf8(m_pos, escapedValue, false);
+        *m_pos++ = '\'';
     }
     // A value given as it is, escaped on the way; `name` is already UTF-8.
     void valueAttribute(QByteArrayView name, QStringView value, int continuationTabs)
     {
-        startValue(name, continuationTabs);
-        escapedText(value);
-        m_buffer.append('\'');
+        startValue(name, value.size() * 6, continuationTabs);
+        m_pos = putUtf8(m_pos, value, true);
+        *m_pos++ = '\'';
     }
     // A value whose text needs no escaping, given in ASCII.
     void asciiAttribute(QByteArrayView name, QByteArrayView value, int continuationTabs)
     {
-        startValue(name, continuationTabs);
-        m_buffer.append(value);
-        m_buffer.append('\'');
+        startValue(name, value.size(), continuationTabs);
+        std::memcpy(m_pos, value.data(), static_cast<size_t>(value.size()));
+        m_pos += value.size();
+        *m_pos++ = '\'';
+    }
+    // A timestamp's, date's or time's value, in the format's digits.
+    void dateTimeAttribute(QByteArrayView name, const QDate *date, const QTime *time, int continuationTabs)
+    {
+        startValue(name, StampRoom, continuationTabs);
+        if (date)
+            m_pos = putDate(m_pos, *date);
+        if (date && time)
+            *m_pos++ = 'T';
+        if (time)
+            m_pos = putTime(m_pos, *time);
+        *m_pos++ = '\'';
     }
     // Hexadecimal data wraps inside the value, onto lines indented by tabs only.
-    void hexAttribute(QStringView name, QByteArrayView hex, int continuationTabs)
+    void hexAttribute(QByteArrayView name, QByteArrayView hex, int continuationTabs)
     {
-        breakIfLong(continuationTabs);
-        m_buffer.append(' ');
-        text(name);
-        m_buffer.append("='");
+        startValue(name, 0, continuationTabs);
         while (!hex.isEmpty()) {
             const qsizetype limit = m_lineIndent > 0 ? m_lineIndent + WrappedHexWidth : WrapAfterBytes;
             qsizetype room = limit - lineBytes();
@@ -116,45 +218,68 @@ public:
                 room = WrappedHexWidth;
             }
             const qsizetype take = qMin(room, hex.size());
-            m_buffer.append(hex.first(take));
+            bytes(hex.first(take));
             hex = hex.sliced(take);
         }
-        m_buffer.append('\'');
+        bytes("'");
     }
 
     bool flush()
     {
-        if (!m_buffer.isEmpty()) {
-            if (m_device.write(m_buffer) != m_buffer.size())
+        const qsizetype size = m_pos - m_begin;
+        if (size > 0) {
+            if (m_device.write(m_begin, size) != size)
                 m_failed = true;
-            m_lineStart -= m_buffer.size();
-            m_buffer.clear();
+            m_flushed += size;
+            m_pos = m_begin;
         }
         return !m_failed;
     }
     bool failed() const { return m_failed; }
 
 private:
-    void startValue(QByteArrayView name, int continuationTabs)
+    static constexpr qsizetype BufferSize = qsizetype(1) << 18;
+
+    qsizetype offset() const { return m_flushed + (m_pos - m_begin); }
+
+    // Room for `size` more bytes: the buffer goes to the device first when it is short, and
+    // grows only for a single value larger than itself.
+    void reserve(qsizetype size)
     {
-        breakIfLong(continuationTabs);
-        m_buffer.append(' ');
-        m_buffer.append(name);
-        m_buffer.append("='", 2);
+        if (m_end - m_pos >= size)
+            return;
+        flush();
+        if (m_end - m_begin < size) {
+            m_buffer.resize(size);
+            m_begin = m_buffer.data();
+            m_pos = m_begin;
+            m_end = m_begin + m_buffer.size();
+        }
     }
-    void breakIfLong(int continuationTabs)
+    // Breaks a long line, then " name='" with room for `valueRoom` bytes and the closing quote.
+    void startValue(QByteArrayView name, qsizetype valueRoom, int continuationTabs)
     {
         if (lineBytes() > WrapAfterBytes) {
             newline();
             tabs(continuationTabs);
             m_lineIndent = continuationTabs;
         }
+        reserve(name.size() + valueRoom + 4);
+        *m_pos++ = ' ';
+        std::memcpy(m_pos, name.data(), static_cast<size_t>(name.size()));
+        m_pos += name.size();
+        *m_pos++ = '=';
+        *m_pos++ = '\'';
     }
 
     QIODevice &m_device;
     QByteArray m_buffer;
-    qsizetype m_lineStart = 0;
-    int m_lineIndent = 0; // tabs that start a wrapped line, 0 on a line of its own
+    char *m_begin = nullptr;
+    char *m_pos = nullptr;
+    char *m_end = nullptr;
+    qsizetype m_flushed = 0;   // bytes given to the device so far
+    qsizetype m_lineStart = 0; // where the current line starts, counted from the first byte
+    int m_lineIndent = 0;      // tabs that start a wrapped line, 0 on a line of its own
     bool m_failed = false;
 };
 
@@ -333,43 +458,120 @@ void writeField(Output &out, const RecordSetField &field, const QString &xmlName
 // A whole number as the format spells it, in decimal.
 QByteArrayView integerText(const QVariant &value, char (&buffer)[24])
 {
-    const auto result = value.metaType().id() == QMetaType::ULongLong
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong())
-                            : std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+    std::to_chars_result result;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        result = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int *>(value.constData()));
+        break;
+    case QMetaType::LongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const qlonglong *>(value.constData()));
+        break;
+    case QMetaType::ULongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong());
+        break;
+    default:
+        result = std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+    }
     return QByteArrayView(buffer, result.ptr - buffer);
 }
 
-void writeRow(Output &out, const QList<RecordSetField> &fields, const QList<QByteArray> &xmlNames,
-              const QList<QVariant> &row)
+// QVariant::isNull() without a call for the forms values are held in: those are never null
+// pointers, so they are NULL only when the variant says so.
+bool isNullValue(const QVariant &value)
 {
-    out.tabs(1);
-    out.latin1("<z:row");
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::QByteArray:
+        return value.data_ptr().is_null;
+    default:
+        return value.isNull();
+    }
+}
+
+// What writing a column's values needs, looked up once for all rows.
+struct ColumnOut
+{
+    QByteArray name; // UTF-8
+    FieldType type;
+    FieldKind kind;
+};
+
+void writeRow(Output &out, const QList<ColumnOut> &columns, const QList<QVariant> &row)
+{
+    out.bytes("\t<z:row");
     char number[24];
-    const qsizetype given = qMin(row.size(), fields.size());
+    const qsizetype given = qMin(row.size(), columns.size());
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &value = row.at(i);
-        if (value.isNull())
+        if (isNullValue(value))
             continue; // NULL: the attribute is left out
-        const FieldType type = fields.at(i).type;
-        switch (kindOf(type)) {
+        const ColumnOut &column = columns.at(i);
+        const FieldType type = column.type;
+        const int held = value.typeId();
+        const QByteArrayView name = column.name;
+        switch (column.kind) {
         case FieldKind::Bytes:
-            out.hexAttribute(QString::fromUtf8(xmlNames.at(i)), value.toByteArray().toHex(), 2);
-            break;
+            out.hexAttribute(name, value.toByteArray().toHex(), 2);
+            continue;
         case FieldKind::Integer:
         case FieldKind::ErrorCode:
-            out.asciiAttribute(xmlNames.at(i), integerText(value, number), 2);
-            break;
+            out.asciiAttribute(name, integerText(value, number), 2);
+            continue;
         case FieldKind::Text:
-            if (type != FieldType::GUID && value.metaType().id() == QMetaType::QString) {
-                out.valueAttribute(xmlNames.at(i), *static_cast<const QString *>(value.constData()), 2);
-                break;
+            if (type != FieldType::GUID && held == QMetaType::QString) {
+                out.valueAttribute(name, *static_cast<const QString *>(value.constData()), 2);
+                continue;
             }
-            [[fallthrough]];
-        default:
-            out.valueAttribute(xmlNames.at(i), RecordSetValueText::format(value, type), 2);
+            break;
+        case FieldKind::Exact:
+            if (held == QMetaType::QString) {
+                out.valueAttribute(name, *static_cast<const QString *>(value.constData()), 2);
+                continue;
+            }
+            break;
+        case FieldKind::Boolean:
+            out.asciiAttribute(name, value.toBool() ? QByteArrayView("True") : QByteArrayView("False"), 2);
+            continue;
+        case FieldKind::DateTime:
+            if (held == QMetaType::QDateTime) {
+                const QDateTime &stamp = *static_cast<const QDateTime *>(value.constData());
+                const QDate date = stamp.date();
+                const QTime time = stamp.time();
+                if (date.isValid() && time.isValid()) {
+                    out.dateTimeAttribute(name, &date, &time, 2);
+                    continue;
+                }
+            }
+            break;
+        case FieldKind::DateOnly:
+            if (held == QMetaType::QDate && static_cast<const QDate *>(value.constData())->isValid()) {
+                out.dateTimeAttribute(name, static_cast<const QDate *>(value.constData()), nullptr, 2);
+                continue;
+            }
+            break;
+        case FieldKind::TimeOnly:
+            if (held == QMetaType::QTime && static_cast<const QTime *>(value.constData())->isValid()) {
+                out.dateTimeAttribute(name, nullptr, static_cast<const QTime *>(value.constData()), 2);
+                continue;
+            }
+            break;
+        case FieldKind::Real:
+            break;
         }
+        // Reals, GUIDs and values held in another form than their column's: as the text
+        // module spells them.
+        out.valueAttribute(name, RecordSetValueText::format(value, type), 2);
     }
-    out.latin1("/>");
+    out.bytes("/>");
     out.newline();
 }
 
@@ -407,11 +609,11 @@ bool write(const QList<RecordSetField> &fields, const QList<QList<QVariant>> &ro
     out.newline();
     out.latin1("<rs:data>");
     out.newline();
-    QList<QByteArray> xmlNamesUtf8;
-    for (const QString &name : xmlNames)
-        xmlNamesUtf8.append(name.toUtf8());
+    QList<ColumnOut> columns;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        columns.append({xmlNames.at(i).toUtf8(), fields.at(i).type, kindOf(fields.at(i).type)});
     for (const QList<QVariant> &row : rows) {
-        writeRow(out, fields, xmlNamesUtf8, row);
+        writeRow(out, columns, row);
         if (out.failed())
             break;
     }

@@ -1,23 +1,81 @@
 #include "packages/format/recordset/TolerantXmlReader.h"
 
-#include <QHashFunctions>
+#include <cstring>
 
 namespace {
 
-bool isSpace(QChar c)
+bool isSpace(char c)
 {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool endsName(QChar c)
+bool endsName(char c)
 {
-    return isSpace(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<' || c == u'\''
-           || c == u'"' || c == u'&';
+    return isSpace(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '\'' || c == '"' || c == '&';
+}
+
+QString textOf(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+// The UTF-8 of one character (not a surrogate) at the end of `out`.
+void appendUtf8(QByteArray &out, char32_t code)
+{
+    if (code < 0x80) {
+        out.append(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.append(static_cast<char>(0xC0 | (code >> 6)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (code >> 12)));
+        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (code >> 18)));
+        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// The number of a character reference in its usual spellings ("#60", "#x3c"), read by hand;
+// false for any other spelling, which Qt's conversion then decides.
+bool plainReferenceNumber(QByteArrayView body, uint &number)
+{
+    const bool hex = body.size() > 2 && (body.at(1) == 'x' || body.at(1) == 'X');
+    const qsizetype first = hex ? 2 : 1;
+    if (body.size() <= first || body.size() - first > 7)
+        return false;
+    number = 0;
+    for (qsizetype i = first; i < body.size(); ++i) {
+        const char c = body.at(i);
+        uint digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<uint>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<uint>(c - 'A' + 10);
+        else
+            return false;
+        number = number * (hex ? 16 : 10) + digit;
+    }
+    return true;
+}
+
+// A small, fast hash of an attribute name for the table of names seen in one element.
+size_t nameHash(QByteArrayView name)
+{
+    size_t hash = 14695981039346656037ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash ^ (hash >> 29);
 }
 
 } // namespace
 
-TolerantXmlReader::TolerantXmlReader(QStringView text)
+TolerantXmlReader::TolerantXmlReader(QByteArrayView text)
     : m_text(text)
 {
 }
@@ -30,7 +88,7 @@ TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message)
 TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message, qsizetype position)
 {
     const qsizetype end = qMin(position, m_text.size());
-    const qsizetype line = m_text.left(end).count(u'\n') + 1;
+    const qsizetype line = m_text.first(end).count('\n') + 1;
     m_error = QStringLiteral("第 %1 行：%2").arg(line).arg(message);
     m_failed = true;
     return Token::Error;
@@ -42,7 +100,7 @@ void TolerantXmlReader::skipSpace()
         ++m_pos;
 }
 
-bool TolerantXmlReader::skipPast(QStringView terminator)
+bool TolerantXmlReader::skipPast(QByteArrayView terminator)
 {
     const qsizetype found = m_text.indexOf(terminator, m_pos);
     if (found < 0)
@@ -51,89 +109,95 @@ bool TolerantXmlReader::skipPast(QStringView terminator)
     return true;
 }
 
-QStringView TolerantXmlReader::readName()
+QByteArrayView TolerantXmlReader::readName()
 {
     const qsizetype start = m_pos;
-    while (m_pos < m_text.size() && !endsName(m_text.at(m_pos)))
+    const char *const data = m_text.data();
+    const qsizetype size = m_text.size();
+    while (m_pos < size && !endsName(data[m_pos]))
         ++m_pos;
-    return m_text.mid(start, m_pos - start);
+    return m_text.sliced(start, m_pos - start);
 }
 
-bool TolerantXmlReader::decodeReference(QString &value)
+bool TolerantXmlReader::decodeReference()
 {
     // m_pos is on '&'. A reference ends with ';' within a few characters.
-    const qsizetype semicolon = m_text.indexOf(u';', m_pos + 1);
+    const qsizetype semicolon = m_text.indexOf(';', m_pos + 1);
     if (semicolon < 0 || semicolon - m_pos > 12) {
         fail(QStringLiteral("“&”后面不是字符引用"));
         return false;
     }
-    const QStringView body = m_text.mid(m_pos + 1, semicolon - m_pos - 1);
-    char32_t code = 0;
-    if (body.startsWith(u'#')) {
-        bool ok = false;
-        const uint number = body.startsWith(u"#x") || body.startsWith(u"#X")
-                                ? body.mid(2).toUInt(&ok, 16)
-                                : body.mid(1).toUInt(&ok, 10);
+    const QByteArrayView body = m_text.sliced(m_pos + 1, semicolon - m_pos - 1);
+    if (body.startsWith('#')) {
+        uint number = 0;
+        bool ok = plainReferenceNumber(body, number);
+        if (!ok) {
+            const QString text = textOf(body);
+            number = text.startsWith(u"#x") || text.startsWith(u"#X") ? QStringView(text).mid(2).toUInt(&ok, 16)
+                                                                      : QStringView(text).mid(1).toUInt(&ok, 10);
+        }
         if (!ok || body.size() < 2 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) {
-            fail(QStringLiteral("字符引用 &%1; 不代表任何字符").arg(body.toString()));
+            fail(QStringLiteral("字符引用 &%1; 不代表任何字符").arg(textOf(body)));
             return false;
         }
-        code = number;
-        value.append(QString::fromUcs4(&code, 1));
-    } else if (body == u"lt") {
-        value.append(u'<');
-    } else if (body == u"gt") {
-        value.append(u'>');
-    } else if (body == u"amp") {
-        value.append(u'&');
-    } else if (body == u"apos") {
-        value.append(u'\'');
-    } else if (body == u"quot") {
-        value.append(u'"');
+        appendUtf8(m_decoded, number);
+    } else if (body == "lt") {
+        m_decoded.append('<');
+    } else if (body == "gt") {
+        m_decoded.append('>');
+    } else if (body == "amp") {
+        m_decoded.append('&');
+    } else if (body == "apos") {
+        m_decoded.append('\'');
+    } else if (body == "quot") {
+        m_decoded.append('"');
     } else {
-        fail(QStringLiteral("实体 &%1; 没有定义").arg(body.toString()));
+        fail(QStringLiteral("实体 &%1; 没有定义").arg(textOf(body)));
         return false;
     }
     m_pos = semicolon + 1;
     return true;
 }
 
-bool TolerantXmlReader::readAttributeValue(QStringView &value)
+bool TolerantXmlReader::readAttributeValue(qsizetype attribute)
 {
-    if (m_pos >= m_text.size() || (m_text.at(m_pos) != u'\'' && m_text.at(m_pos) != u'"')) {
+    if (m_pos >= m_text.size() || (m_text.at(m_pos) != '\'' && m_text.at(m_pos) != '"')) {
         fail(QStringLiteral("属性值必须用引号括起来"));
         return false;
     }
-    const char16_t quote = m_text.at(m_pos++).unicode();
+    const char quote = m_text.at(m_pos++);
     const qsizetype start = m_pos;
-    const char16_t *const data = m_text.utf16();
+    const char *const data = m_text.data();
     const qsizetype size = m_text.size();
     // Most values hold no reference: they are a view of the text.
-    while (m_pos < size && data[m_pos] != quote && data[m_pos] != u'&')
-        ++m_pos;
-    if (m_pos >= size) {
-        fail(QStringLiteral("属性值没有结束"));
-        return false;
-    }
-    if (data[m_pos] == quote) {
-        value = m_text.sliced(start, m_pos - start);
-        ++m_pos;
+    const void *end = std::memchr(data + m_pos, quote, static_cast<size_t>(size - m_pos));
+    const qsizetype quoteAt = end ? static_cast<const char *>(end) - data : size;
+    const void *ampersand = std::memchr(data + m_pos, '&', static_cast<size_t>(quoteAt - m_pos));
+    if (!ampersand) {
+        if (quoteAt >= size) {
+            m_pos = size;
+            fail(QStringLiteral("属性值没有结束"));
+            return false;
+        }
+        m_attributes[attribute].value = m_text.sliced(start, quoteAt - start);
+        m_pos = quoteAt + 1;
         return true;
     }
-    QString decoded = m_text.sliced(start, m_pos - start).toString();
+    m_pos = static_cast<const char *>(ampersand) - data;
+    const qsizetype decodedStart = m_decoded.size();
+    m_decoded.append(m_text.sliced(start, m_pos - start));
     qsizetype runStart = m_pos;
     while (m_pos < size) {
-        const char16_t c = data[m_pos];
+        const char c = data[m_pos];
         if (c == quote) {
-            decoded.append(m_text.sliced(runStart, m_pos - runStart));
+            m_decoded.append(m_text.sliced(runStart, m_pos - runStart));
             ++m_pos;
-            m_decoded.append(std::move(decoded));
-            value = m_decoded.constLast();
+            m_decodedValues.append({attribute, decodedStart, m_decoded.size() - decodedStart});
             return true;
         }
-        if (c == u'&') {
-            decoded.append(m_text.sliced(runStart, m_pos - runStart));
-            if (!decodeReference(decoded))
+        if (c == '&') {
+            m_decoded.append(m_text.sliced(runStart, m_pos - runStart));
+            if (!decodeReference())
                 return false;
             runStart = m_pos;
             continue;
@@ -160,8 +224,8 @@ bool TolerantXmlReader::seenBefore(qsizetype attribute)
             seenBefore(i);
     }
     const size_t mask = m_nameSlots.size() - 1;
-    const QStringView name = m_attributes.at(attribute).name;
-    for (size_t slot = qHash(name) & mask;; slot = (slot + 1) & mask) {
+    const QByteArrayView name = m_attributes.at(attribute).name;
+    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
         if (m_nameStamps[slot] != m_elementStamp) {
             m_nameStamps[slot] = m_elementStamp;
             m_nameSlots[slot] = static_cast<std::uint32_t>(attribute);
@@ -176,56 +240,63 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
 {
     const qsizetype start = m_pos;
     ++m_pos; // '<'
-    const QStringView name = readName();
+    const QByteArrayView name = readName();
     if (name.isEmpty())
         return fail(QStringLiteral("“<”后面不是元素"), start);
     if (m_rootClosed)
         return fail(QStringLiteral("文档结束后还有元素"), start);
     if (m_open.size() >= MaxDepth)
         return fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth), start);
-    m_name = name.toString();
+    m_name = name;
     m_attributes.clear();
-    m_decoded.clear();
+    m_decoded.truncate(0); // keeps its room for the next element
+    m_decodedValues.clear();
     ++m_elementStamp;
+    const auto complete = [this] {
+        // The decoded values stay where they are from here on: the views may point at them.
+        for (const DecodedValue &decoded : std::as_const(m_decodedValues))
+            m_attributes[decoded.attribute].value = QByteArrayView(m_decoded).sliced(decoded.start, decoded.size);
+        m_open.append(m_name);
+    };
     for (;;) {
         const qsizetype before = m_pos;
         skipSpace();
         if (m_pos >= m_text.size())
-            return fail(QStringLiteral("元素 <%1> 没有结束").arg(m_name), start);
-        const QChar c = m_text.at(m_pos);
-        if (c == u'>') {
+            return fail(QStringLiteral("元素 <%1> 没有结束").arg(textOf(m_name)), start);
+        const char c = m_text.at(m_pos);
+        if (c == '>') {
             ++m_pos;
-            m_open.append(m_name);
+            complete();
             return Token::StartElement;
         }
-        if (c == u'/') {
-            if (m_pos + 1 >= m_text.size() || m_text.at(m_pos + 1) != u'>')
-                return fail(QStringLiteral("元素 <%1> 中有多余的“/”").arg(m_name));
+        if (c == '/') {
+            if (m_pos + 1 >= m_text.size() || m_text.at(m_pos + 1) != '>')
+                return fail(QStringLiteral("元素 <%1> 中有多余的“/”").arg(textOf(m_name)));
             m_pos += 2;
-            m_open.append(m_name);
+            complete();
             m_pendingEnd = true;
             return Token::StartElement;
         }
         if (m_pos == before)
-            return fail(QStringLiteral("元素 <%1> 的属性之间必须有空白").arg(m_name));
+            return fail(QStringLiteral("元素 <%1> 的属性之间必须有空白").arg(textOf(m_name)));
         Attribute attribute;
         attribute.name = readName();
         if (attribute.name.isEmpty())
-            return fail(QStringLiteral("元素 <%2> 中有意外的“%1”").arg(c).arg(m_name));
+            return fail(QStringLiteral("元素 <%2> 中有意外的“%1”").arg(QLatin1Char(c)).arg(textOf(m_name)));
         skipSpace();
-        if (m_pos >= m_text.size() || m_text.at(m_pos) != u'=')
-            return fail(QStringLiteral("属性 %1 没有值").arg(attribute.name));
+        if (m_pos >= m_text.size() || m_text.at(m_pos) != '=')
+            return fail(QStringLiteral("属性 %1 没有值").arg(textOf(attribute.name)));
         ++m_pos;
         skipSpace();
-        if (!readAttributeValue(attribute.value))
-            return Token::Error;
-        if (m_attributes.size() >= MaxAttributes)
-            return fail(QStringLiteral("元素 <%1> 的属性超过 %2 个")
-                            .arg(m_name).arg(MaxAttributes), start);
         m_attributes.append(attribute);
+        if (!readAttributeValue(m_attributes.size() - 1))
+            return Token::Error;
+        if (m_attributes.size() > MaxAttributes)
+            return fail(QStringLiteral("元素 <%1> 的属性超过 %2 个")
+                            .arg(textOf(m_name)).arg(MaxAttributes), start);
         if (seenBefore(m_attributes.size() - 1))
             return fail(QStringLiteral("属性 %1 在 <%2> 中出现了两次")
-                            .arg(attribute.name.toString(), m_name), start);
+                            .arg(textOf(attribute.name), textOf(m_name)), start);
     }
 }
 
@@ -233,17 +304,18 @@ TolerantXmlReader::Token TolerantXmlReader::readEndElement()
 {
     const qsizetype start = m_pos;
     m_pos += 2; // "</"
-    const QString name = readName().toString();
+    const QByteArrayView name = readName();
     skipSpace();
-    if (m_pos >= m_text.size() || m_text.at(m_pos) != u'>')
-        return fail(QStringLiteral("结束标记 </%1> 没有结束").arg(name), start);
+    if (m_pos >= m_text.size() || m_text.at(m_pos) != '>')
+        return fail(QStringLiteral("结束标记 </%1> 没有结束").arg(textOf(name)), start);
     ++m_pos;
     if (m_open.isEmpty() || m_open.last() != name)
-        return fail(QStringLiteral("结束标记 </%1> 没有对应的开始标记").arg(name), start);
+        return fail(QStringLiteral("结束标记 </%1> 没有对应的开始标记").arg(textOf(name)), start);
     m_open.removeLast();
     m_name = name;
     m_attributes.clear();
-    m_decoded.clear();
+    m_decoded.truncate(0); // keeps its room for the next element
+    m_decodedValues.clear();
     if (m_open.isEmpty())
         m_rootClosed = true;
     return Token::EndElement;
@@ -257,35 +329,36 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         m_pendingEnd = false;
         m_name = m_open.takeLast();
         m_attributes.clear();
-        m_decoded.clear();
+        m_decoded.truncate(0); // keeps its room for the next element
+        m_decodedValues.clear();
         if (m_open.isEmpty())
             m_rootClosed = true;
         return Token::EndElement;
     }
     for (;;) {
-        const qsizetype lt = m_text.indexOf(u'<', m_pos);
+        const qsizetype lt = m_text.indexOf('<', m_pos);
         if (lt < 0) {
             m_pos = m_text.size();
             if (!m_open.isEmpty())
-                return fail(QStringLiteral("文档在元素 <%1> 中结束").arg(m_open.last()));
+                return fail(QStringLiteral("文档在元素 <%1> 中结束").arg(textOf(m_open.last())));
             if (!m_rootClosed)
                 return fail(QStringLiteral("文档中没有元素"));
             return Token::EndOfDocument;
         }
         m_pos = lt;
-        const QStringView rest = m_text.mid(lt);
-        if (rest.startsWith(u"<?")) {
-            if (!skipPast(u"?>"))
+        const QByteArrayView rest = m_text.sliced(lt);
+        if (rest.startsWith("<?")) {
+            if (!skipPast("?>"))
                 return fail(QStringLiteral("处理指令没有结束"));
-        } else if (rest.startsWith(u"<!--")) {
-            if (!skipPast(u"-->"))
+        } else if (rest.startsWith("<!--")) {
+            if (!skipPast("-->"))
                 return fail(QStringLiteral("注释没有结束"));
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            if (!skipPast(u"]]>"))
+        } else if (rest.startsWith("<![CDATA[")) {
+            if (!skipPast("]]>"))
                 return fail(QStringLiteral("CDATA 段没有结束"));
-        } else if (rest.startsWith(u"<!")) {
+        } else if (rest.startsWith("<!")) {
             return fail(QStringLiteral("不接受文档类型声明（DOCTYPE）"));
-        } else if (rest.startsWith(u"</")) {
+        } else if (rest.startsWith("</")) {
             return readEndElement();
         } else {
             return readStartElement();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,9 @@
 // a small file expensive: document type declarations (and with them entity definitions),
 // nesting deeper than MaxDepth and elements with more than MaxAttributes attributes.
 //
+// The text is UTF-8 (the caller checks it is valid, or makes it so); names and values are views
+// of its bytes, so that a file is read without a string per name or per value.
+//
 // Text content, comments, processing instructions and CDATA sections are skipped.
 class TolerantXmlReader
 {
@@ -22,23 +26,23 @@ public:
     static constexpr int MaxDepth = 64;
     static constexpr int MaxAttributes = 20000;
 
-    // Views into the text, or for a value holding references into the reader's own copy;
-    // valid until the next call of next().
+    // Views into the text, or for a value holding references into the reader's own copy
+    // (in UTF-8, references decoded); valid until the next call of next().
     struct Attribute
     {
-        QStringView name; // qualified, as written ("rs:name")
-        QStringView value;
+        QByteArrayView name; // qualified, as written ("rs:name")
+        QByteArrayView value;
     };
 
     enum class Token { StartElement, EndElement, EndOfDocument, Error };
 
     // The reader keeps a view of the text; the caller keeps the text alive.
-    explicit TolerantXmlReader(QStringView text);
+    explicit TolerantXmlReader(QByteArrayView text);
 
     Token next();
 
     // The element just started or ended; its attributes for StartElement.
-    const QString &name() const { return m_name; }
+    QByteArrayView name() const { return m_name; }
     const QList<Attribute> &attributes() const { return m_attributes; }
     // Elements open around the current one (the root has depth 1 while open).
     int depth() const { return static_cast<int>(m_open.size()); }
@@ -49,27 +53,35 @@ public:
 private:
     Token fail(const QString &message);
     Token fail(const QString &message, qsizetype position);
-    bool skipPast(QStringView terminator);
-    QStringView readName();
-    bool readAttributeValue(QStringView &value);
-    bool decodeReference(QString &value);
+    bool skipPast(QByteArrayView terminator);
+    QByteArrayView readName();
+    bool readAttributeValue(qsizetype attribute);
+    bool decodeReference();
     bool seenBefore(qsizetype attribute);
     void skipSpace();
     Token readStartElement();
     Token readEndElement();
 
-    QStringView m_text;
+    QByteArrayView m_text;
     qsizetype m_pos = 0;
-    QString m_name;
+    QByteArrayView m_name;
     QList<Attribute> m_attributes;
-    // Values of the current element that held references, decoded; the views point into them.
-    QList<QString> m_decoded;
+    // Values of the current element that held references, decoded one after another; their
+    // attributes' views point here once the element is complete.
+    QByteArray m_decoded;
+    struct DecodedValue
+    {
+        qsizetype attribute;
+        qsizetype start;
+        qsizetype size;
+    };
+    QList<DecodedValue> m_decodedValues;
     // An open-addressed table of the current element's attribute names (indexes into
     // m_attributes + 1, stamped with the element's number), reused from element to element.
     std::vector<std::uint32_t> m_nameSlots;
     std::vector<std::uint32_t> m_nameStamps;
     std::uint32_t m_elementStamp = 0;
-    QList<QString> m_open;
+    QList<QByteArrayView> m_open;
     bool m_pendingEnd = false;
     bool m_rootClosed = false;
     bool m_failed = false;
