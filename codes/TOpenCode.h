@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-class TAdoQuery;
+struct TCodeRow;
 
-// The tree of one loaded code set, shared by every view that shows it. Built from the rows of
-// the code query (CODE, SUP_CODE, CODE_ABR2, CODE_LEAF) in query order; a node whose parent
+// The tree of one loaded code set, shared by every view that shows it. Built from the code
+// rows (CODE, SUP_CODE, CODE_ABR2, CODE_LEAF) in query order; a node whose parent
 // code names no loaded code is a top node, and so is the first code of a circle of parent codes,
 // so every loaded code shows and every walk up the parents ends. Views bind to it and are told, in the order they
 // bound, whenever it is rebuilt.
@@ -24,9 +24,8 @@ public:
     TOpenCode(const TOpenCode &) = delete;
     TOpenCode &operator=(const TOpenCode &) = delete;
 
-    // Frees the old nodes, builds the tree from the query's rows (all of them, whatever client
-    // filter is on) and notifies every bound owner.
-    void Rebuild(TAdoQuery &codeQuery);
+    // Frees the old nodes, builds the tree from the rows and notifies every bound owner.
+    void Rebuild(const QList<TCodeRow> &rows);
 
     // Every node in load order.
     const std::vector<std::unique_ptr<TNodeInfos>> &Nodes() const { return m_nodes; }

@@ -2,9 +2,13 @@
 
 #include "codes/CodeFrequence.h"
 #include "common/DatabaseError.h"
+#include "common/DialectAdapter.h"
+#include "common/OdbcBulk.h"
 #include "common/QueryHelpers.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
+
+#include <atomic>
 
 namespace {
 
@@ -13,11 +17,11 @@ const QString kOrganisationTable = QStringLiteral("D01");
 // The demand's fragment is appended inside the parentheses of the condition: it keeps its
 // meaning ("INVALID = 1 AND ... OR ..." reads the same with them), and a ";" that reached the
 // server there would be a syntax error rather than the end of the statement. The in-use flag
-// is a bound value, so the load always goes to the server as one prepared statement.
+// is a bound value (the first '?').
 QString CodeSql(const QString &table, const QString &filter)
 {
     return QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
-           + table + QStringLiteral(" WHERE (INVALID = :INVALID ") + filter
+           + table + QStringLiteral(" WHERE (INVALID = ? ") + filter
            + QStringLiteral(") ORDER BY ININO ");
 }
 
@@ -58,6 +62,37 @@ void OpenReadOnly(TAdoQuery &query, const QString &context)
     }
 }
 
+// The code rows in query order, read in blocks of bound columns straight into their texts: a
+// set of tens of thousands of codes is otherwise mostly a value object per field and the round
+// trips Qt's driver adds around a statement.
+QList<TCodeRow> ReadCodeRows(const QSqlDatabase &db, const QString &sql, const QStringList &values)
+{
+    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
+    if (!reader.usable())
+        throw DatabaseError(reader.errorText());
+    const int code = reader.columnIndex(QStringLiteral("CODE"));
+    const int supCode = reader.columnIndex(QStringLiteral("SUP_CODE"));
+    const int name = reader.columnIndex(QStringLiteral("CODE_ABR2"));
+    const int spelling = reader.columnIndex(QStringLiteral("CODE_SPELLING"));
+    const int leaf = reader.columnIndex(QStringLiteral("CODE_LEAF"));
+    QList<TCodeRow> rows;
+    while (reader.next()) {
+        for (int r = 0; r < reader.rows(); ++r) {
+            rows.append({reader.text(r, code), reader.text(r, supCode), reader.text(r, name),
+                         reader.text(r, spelling), reader.text(r, leaf)});
+        }
+    }
+    if (!reader.errorText().isEmpty())
+        throw DatabaseError(reader.errorText());
+    return rows;
+}
+
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> loads{0};
+    return ++loads;
+}
+
 } // namespace
 
 TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table,
@@ -66,21 +101,20 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
     : m_table(table)
     , m_demand(demand)
     , m_filter(filter)
+    , m_connectionName(connectionName)
     , m_frequenceQuery(connectionName)
-    , m_codeQuery(connectionName)
     , m_pinyinQuery(connectionName)
 {
     const bool organisation = IsOrganisation();
     if (organisation) {
-        m_codeQuery.setSql(OrganisationSql(filter));
-        // The user's own subtree: his organisation and every organisation below it.
-        if (!orgPrefix.isEmpty()) {
-            m_codeQuery.setParam(QStringLiteral("ORGCODE"), orgPrefix);
-            m_codeQuery.setParam(QStringLiteral("ORGBELOW"), Sql::BelowPattern(orgPrefix));
-        }
+        m_codeSql = OrganisationSql(filter);
+        // The user's own subtree: his organisation and every organisation below it (the
+        // filter's two marks, in this order).
+        if (!orgPrefix.isEmpty())
+            m_codeValues = QStringList{orgPrefix, Sql::BelowPattern(orgPrefix).toString()};
     } else {
-        m_codeQuery.setSql(CodeSql(table, filter));
-        m_codeQuery.setParam(QStringLiteral("INVALID"), QStringLiteral("1"));
+        m_codeSql = CodeSql(table, filter);
+        m_codeValues = QStringList{QStringLiteral("1")};
     }
     m_frequenceQuery.setSql(FrequenceSql(table, organisation));
     m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
@@ -96,33 +130,32 @@ bool TOpenCodeItem::IsOrganisation() const
 void TOpenCodeItem::OpenCodes()
 {
     m_search.Clear();
-    try {
-        OpenReadOnly(m_codeQuery, QStringLiteral("代码集 ") + m_table);
-    } catch (const DatabaseError &) {
-        // The views are told too: they show the (now empty) set rather than freed nodes.
-        m_spellings.clear();
-        m_code.Rebuild(m_codeQuery);
-        throw;
-    }
     m_spellings.clear();
+    m_rows.clear();
+    m_generation = NextGeneration();
+    const QString context = QStringLiteral("代码集 ") + m_table;
+    try {
+        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        const SqlReadOnlyScope readOnly(db);
+        m_rows = ReadCodeRows(db, m_codeSql, m_codeValues);
+    } catch (const DatabaseError &error) {
+        // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_code.Rebuild(m_rows);
+        throw DatabaseError(context + QStringLiteral(": ") + error.text());
+    }
     if (IsOrganisation()) {
         try {
-            const int code = m_codeQuery.fieldIndex(QStringLiteral("CODE"));
-            const int name = m_codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
-            for (m_codeQuery.first(); !m_codeQuery.eof(); m_codeQuery.next()) {
-                m_spellings.insert(m_codeQuery.value(code).toString(),
-                                   PinyinInitials(m_pinyinQuery, m_codeQuery.value(name).toString()));
-            }
-            m_codeQuery.first();
+            for (const TCodeRow &row : std::as_const(m_rows))
+                m_spellings.insert(row.Code, PinyinInitials(m_pinyinQuery, row.Name));
         } catch (const DatabaseError &error) {
             // As with a failed load: the views show an empty set.
             m_spellings.clear();
-            m_codeQuery.close();
-            m_code.Rebuild(m_codeQuery);
-            throw DatabaseError(QStringLiteral("代码集 ") + m_table + QStringLiteral(": ") + error.text());
+            m_rows.clear();
+            m_code.Rebuild(m_rows);
+            throw DatabaseError(context + QStringLiteral(": ") + error.text());
         }
     }
-    m_code.Rebuild(m_codeQuery);
+    m_code.Rebuild(m_rows);
 }
 
 void TOpenCodeItem::OpenFrequence()
@@ -151,15 +184,14 @@ QList<TSelection> TOpenCodeItem::FrequentCodes()
 
 TCodeSearch &TOpenCodeItem::Search()
 {
-    if (m_search.Generation() != m_codeQuery.generation() || m_search.Generation() == 0)
-        m_search.Load(m_codeQuery, m_spellings);
+    if (m_search.Generation() != m_generation || m_search.Generation() == 0)
+        m_search.Load(m_rows, m_generation, m_spellings);
     return m_search;
 }
 
 void TOpenCodeItem::SwitchOffSearch()
 {
     m_search.Clear();
-    m_codeQuery.setFiltered(false);
 }
 
 int TOpenCodeItem::RememberUse(const TSelection &choice)

@@ -119,6 +119,11 @@ struct Column
 struct OdbcBulk::BlockReader::Impl
 {
     SQLHSTMT statement = SQL_NULL_HANDLE;
+    bool ownsStatement = false;
+    // The bound parameter values and their lengths must live as long as the statement runs.
+    QStringList parameters;
+    std::vector<SQLLEN> parameterLengths;
+    QStringList names;
     bool usable = false;
     bool bound = false;
     int blockRows = 0;
@@ -133,6 +138,7 @@ struct OdbcBulk::BlockReader::Impl
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)) || count <= 0)
             return false;
+        names.clear();
         columns.resize(size_t(count));
         for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(count); ++i) {
             SQLSMALLINT sqlType = 0, digits = 0, nullable = 0;
@@ -143,6 +149,8 @@ struct OdbcBulk::BlockReader::Impl
             if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i + 1, name, SQLSMALLINT(sizeof name),
                                               &nameLength, &sqlType, &size, &digits, &nullable)))
                 return false;
+            names.append(QString::fromUtf8(reinterpret_cast<const char *>(name),
+                                           std::clamp<SQLSMALLINT>(nameLength, 0, SQLSMALLINT(sizeof name) - 1)));
             Column &column = columns[i];
             if (!kindOf(sqlType, precision, &column.kind))
                 return false;
@@ -269,9 +277,59 @@ OdbcBulk::BlockReader::BlockReader(QSqlQuery &query, int blockRows) : d(std::mak
         d->release();
 }
 
+OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &sql,
+                                   const QStringList &values, int blockRows)
+    : d(std::make_unique<Impl>())
+{
+    const SQLHDBC connection = database.isOpen() && database.driverName() == QLatin1String("QODBC")
+        ? handleOf(database.driver()->handle())
+        : SQL_NULL_HANDLE;
+    if (connection == SQL_NULL_HANDLE) {
+        d->error = QStringLiteral("不是 ODBC 连接");
+        return;
+    }
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &d->statement))) {
+        d->statement = SQL_NULL_HANDLE;
+        d->error = diagnostics(SQL_HANDLE_DBC, connection);
+        return;
+    }
+    d->ownsStatement = true;
+    d->parameters = values;
+    d->parameterLengths.resize(size_t(values.size()));
+    static const char16_t kEmpty[1] = {0};
+    for (qsizetype i = 0; i < d->parameters.size(); ++i) {
+        const QString &value = d->parameters.at(i);
+        const bool empty = value.isEmpty();
+        d->parameterLengths[size_t(i)] = value.isNull() ? SQL_NULL_DATA : SQLLEN(value.size() * 2);
+        const char16_t *data = empty ? kEmpty : reinterpret_cast<const char16_t *>(value.utf16());
+        if (!SQL_SUCCEEDED(SQLBindParameter(d->statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                            SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(empty ? 1 : value.size()),
+                                            0, const_cast<char16_t *>(data), SQLLEN(value.size() * 2),
+                                            &d->parameterLengths[size_t(i)]))) {
+            d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+            return;
+        }
+    }
+    const SQLRETURN r = SQLExecDirectW(
+        d->statement, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())),
+        SQLINTEGER(sql.size()));
+    if (!SQL_SUCCEEDED(r)) {
+        d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+        return;
+    }
+    d->blockRows = std::max(1, blockRows);
+    d->usable = d->bind();
+    if (!d->usable) {
+        d->error = QStringLiteral("结果集含有不能成块读取的列");
+        d->release();
+    }
+}
+
 OdbcBulk::BlockReader::~BlockReader()
 {
     d->release();
+    if (d->ownsStatement)
+        SQLFreeHandle(SQL_HANDLE_STMT, d->statement);
 }
 
 bool OdbcBulk::BlockReader::usable() const
@@ -372,6 +430,40 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     }
     }
     return {};
+}
+
+QString OdbcBulk::BlockReader::columnName(int column) const
+{
+    return d->names.value(column);
+}
+
+int OdbcBulk::BlockReader::columnIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < d->names.size(); ++i) {
+        if (d->names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+bool OdbcBulk::BlockReader::isNull(int row, int column) const
+{
+    return row < 0 || SQLULEN(row) >= d->fetched || column < 0 || size_t(column) >= d->columns.size()
+        || d->columns[size_t(column)].indicators[size_t(row)] == SQL_NULL_DATA;
+}
+
+QString OdbcBulk::BlockReader::text(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    const Column &c = d->columns[size_t(column)];
+    if (c.kind != Kind::Text)
+        return value(row, column).toString();
+    const SQLLEN indicator = c.indicators[size_t(row)];
+    if (indicator == SQL_NO_TOTAL || indicator >= c.width)
+        return d->longValues.value(qint64(row) * qint64(d->columns.size()) + column);
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(cell), indicator / 2);
 }
 
 QString OdbcBulk::BlockReader::errorText() const

@@ -136,7 +136,7 @@ void BM_BuildTreeOnly(benchmark::State &state)
     TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
     TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
     for (auto _ : state)
-        item.Code().Rebuild(item.CodeQuery());
+        item.Code().Rebuild(item.CodeRows());
     state.counters["codes"] = item.Code().Count();
 }
 
@@ -154,7 +154,7 @@ void BM_FirstKeystrokeTakesTheRows(benchmark::State &state)
     TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
     TCodeSearch search;
     for (auto _ : state) {
-        search.Load(item.CodeQuery());
+        search.Load(item.CodeRows(), item.Generation());
         search.SetText(QStringLiteral("单"));
     }
     state.counters["rows"] = search.RowCount();
@@ -190,8 +190,10 @@ void BM_TypingSession(benchmark::State &state)
 // The general client filter of the query object on the same rows, for comparison.
 void BM_ClientFilterForComparison(benchmark::State &state)
 {
-    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
-    TAdoQuery &query = tree.GetCodeItem(kTable, QString()).CodeQuery();
+    TAdoQuery query(g_connection);
+    query.setSql(QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
+                 + kTable + QStringLiteral(" WHERE INVALID = '1'  ORDER BY ININO "));
+    query.open();
     query.setFilter(QStringLiteral(" CODE LIKE '%12%' or CODE_ABR2 like '%12%' or CODE_SPELLING LIKE '%12%'"));
     for (auto _ : state) {
         query.setFiltered(true);
