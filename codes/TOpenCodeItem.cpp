@@ -46,46 +46,34 @@ QString FrequenceSql(const QString &table, bool organisation)
     return QStringLiteral(" SELECT A.CODE, A.CODENAME FROM CODE_FREQUENCE A, ") + table
            + QStringLiteral(" B  WHERE A.CODE = ")
            + (organisation ? QStringLiteral("B.D0107") : QStringLiteral("B.CODE"))
-           + QStringLiteral(" AND A.TABLENAME = :TABLENAME AND A.DEMANDS = :DEMANDS"
+           + QStringLiteral(" AND A.TABLENAME = ? AND A.DEMANDS = ?"
                             " ORDER BY A.IPOSITION ");
 }
 
-// Loads run read only: the code query carries a fragment stored in the database, and whatever
-// it hides must not change anything.
-void OpenReadOnly(TAdoQuery &query, const QString &context)
+// Loads run read only (SqlTransaction.h): the code query carries a fragment stored in the
+// database, and whatever it hides must not change anything. Rows are read in blocks of bound
+// columns straight into their texts, visit(reader, row) once per row: a set of tens of
+// thousands of codes is otherwise mostly a value object per field and the round trips Qt's
+// driver adds around a statement.
+template <typename Visit>
+void ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
+              Visit visit)
 {
-    try {
-        const SqlReadOnlyScope readOnly(query.database());
-        Sql::Open(query);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(context + QStringLiteral(": ") + error.text());
-    }
-}
-
-// The code rows in query order, read in blocks of bound columns straight into their texts: a
-// set of tens of thousands of codes is otherwise mostly a value object per field and the round
-// trips Qt's driver adds around a statement.
-QList<TCodeRow> ReadCodeRows(const QSqlDatabase &db, const QString &sql, const QStringList &values)
-{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    const SqlReadOnlyScope readOnly(db);
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
-    const int code = reader.columnIndex(QStringLiteral("CODE"));
-    const int supCode = reader.columnIndex(QStringLiteral("SUP_CODE"));
-    const int name = reader.columnIndex(QStringLiteral("CODE_ABR2"));
-    const int spelling = reader.columnIndex(QStringLiteral("CODE_SPELLING"));
-    const int leaf = reader.columnIndex(QStringLiteral("CODE_LEAF"));
-    QList<TCodeRow> rows;
     while (reader.next()) {
-        for (int r = 0; r < reader.rows(); ++r) {
-            rows.append({reader.text(r, code), reader.text(r, supCode), reader.text(r, name),
-                         reader.text(r, spelling), reader.text(r, leaf)});
-        }
+        for (int r = 0; r < reader.rows(); ++r)
+            visit(reader, r);
     }
     if (!reader.errorText().isEmpty())
         throw DatabaseError(reader.errorText());
-    return rows;
 }
+
+// The columns of both code queries, in this order.
+enum CodeColumn { kCode, kSupCode, kName, kSpelling, kLeaf };
 
 quint64 NextGeneration()
 {
@@ -102,7 +90,6 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
     , m_demand(demand)
     , m_filter(filter)
     , m_connectionName(connectionName)
-    , m_frequenceQuery(connectionName)
     , m_pinyinQuery(connectionName)
 {
     const bool organisation = IsOrganisation();
@@ -116,10 +103,7 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
         m_codeSql = CodeSql(table, filter);
         m_codeValues = QStringList{QStringLiteral("1")};
     }
-    m_frequenceQuery.setSql(FrequenceSql(table, organisation));
-    m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
-    // Without a demand the list is the one stored under the empty text (never NULL).
-    m_frequenceQuery.setParam(QStringLiteral("DEMANDS"), demand.isNull() ? QStringLiteral("") : demand);
+    m_frequenceSql = FrequenceSql(table, organisation);
 }
 
 bool TOpenCodeItem::IsOrganisation() const
@@ -135,11 +119,15 @@ void TOpenCodeItem::OpenCodes()
     m_generation = NextGeneration();
     const QString context = QStringLiteral("代码集 ") + m_table;
     try {
-        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        const SqlReadOnlyScope readOnly(db);
-        m_rows = ReadCodeRows(db, m_codeSql, m_codeValues);
+        ReadRows(m_connectionName, m_codeSql, m_codeValues,
+                 [this](const OdbcBulk::BlockReader &reader, int r) {
+                     m_rows.append({reader.text(r, kCode), reader.text(r, kSupCode),
+                                    reader.text(r, kName), reader.text(r, kSpelling),
+                                    reader.text(r, kLeaf)});
+                 });
     } catch (const DatabaseError &error) {
         // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_rows.clear();
         m_code.Rebuild(m_rows);
         throw DatabaseError(context + QStringLiteral(": ") + error.text());
     }
@@ -160,25 +148,32 @@ void TOpenCodeItem::OpenCodes()
 
 void TOpenCodeItem::OpenFrequence()
 {
-    OpenReadOnly(m_frequenceQuery, QStringLiteral("常用代码 ") + m_table);
+    m_frequence.clear();
+    // Without a demand the list is the one stored under the empty text (never NULL).
+    const QStringList values{m_table, m_demand.isNull() ? QStringLiteral("") : m_demand};
+    try {
+        QList<TSelection> stored;
+        ReadRows(m_connectionName, m_frequenceSql, values,
+                 [&stored](const OdbcBulk::BlockReader &reader, int r) {
+                     stored.append({reader.text(r, 0), reader.text(r, 1), false});
+                 });
+        m_frequence = std::move(stored);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("常用代码 ") + m_table + QStringLiteral(": ") + error.text());
+    }
 }
 
 QList<TSelection> TOpenCodeItem::FrequentCodes()
 {
     QList<TSelection> entries;
-    if (!m_frequenceQuery.active())
-        return entries;
-    TAdoQuery &query = m_frequenceQuery;
-    for (query.first(); !query.eof(); query.next()) {
-        const QString code = query.value(0).toString();
-        const TNodeInfos *node = m_code.Node(code);
+    for (const TSelection &stored : std::as_const(m_frequence)) {
+        const TNodeInfos *node = m_code.Node(stored.Code);
         // Only codes of the loaded set: a code filtered out by the demand or no longer in use
         // is not offered, and a grouping code never is.
         if (!node || node->IsGroup())
             continue;
-        entries.append({code, query.value(1).toString(), false});
+        entries.append(stored);
     }
-    query.first();
     return entries;
 }
 
@@ -198,6 +193,6 @@ int TOpenCodeItem::RememberUse(const TSelection &choice)
 {
     if (choice.Group)
         return -1;
-    return CodeFrequence::RememberUse(m_frequenceQuery.database(), m_table, m_demand, choice.Code,
+    return CodeFrequence::RememberUse(QSqlDatabase::database(m_connectionName, false), m_table, m_demand, choice.Code,
                                       choice.Name);
 }

@@ -23,7 +23,6 @@ public:
     TOpenCodeItem(const TOpenCodeItem &) = delete;
     TOpenCodeItem &operator=(const TOpenCodeItem &) = delete;
 
-    TAdoQuery &FrequenceQuery() { return m_frequenceQuery; }
     // The code rows of the last load in query order (CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING,
     // CODE_LEAF); empty after a failed one.
     const QList<TCodeRow> &CodeRows() const { return m_rows; }
@@ -70,7 +69,8 @@ private:
     QStringList m_codeValues;
     QList<TCodeRow> m_rows;
     quint64 m_generation = 0;
-    TAdoQuery m_frequenceQuery;
+    QString m_frequenceSql;     // with '?' marks for the table and the demand
+    QList<TSelection> m_frequence; // the stored list of the last load, in slot order
     TAdoQuery m_pinyinQuery;
     QHash<QString, QString> m_spellings; // organisation code -> initials of its name
     TOpenCode m_code;

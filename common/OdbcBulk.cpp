@@ -123,7 +123,9 @@ struct OdbcBulk::BlockReader::Impl
     // The bound parameter values and their lengths must live as long as the statement runs.
     QStringList parameters;
     std::vector<SQLLEN> parameterLengths;
-    QStringList names;
+    // Every column bound as text: no column type is asked for, which spares psqlODBC's look-up
+    // of the table's columns in the catalogue (a round trip and a catalogue query per result).
+    bool allText = false;
     bool usable = false;
     bool bound = false;
     int blockRows = 0;
@@ -138,7 +140,6 @@ struct OdbcBulk::BlockReader::Impl
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)) || count <= 0)
             return false;
-        names.clear();
         columns.resize(size_t(count));
         for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(count); ++i) {
             SQLSMALLINT sqlType = 0, digits = 0, nullable = 0;
@@ -147,10 +148,11 @@ struct OdbcBulk::BlockReader::Impl
             SQLCHAR name[256];
             SQLSMALLINT nameLength = 0;
             if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i + 1, name, SQLSMALLINT(sizeof name),
-                                              &nameLength, &sqlType, &size, &digits, &nullable)))
+                                              &nameLength, allText ? nullptr : &sqlType, &size,
+                                              allText ? nullptr : &digits, allText ? nullptr : &nullable)))
                 return false;
-            names.append(QString::fromUtf8(reinterpret_cast<const char *>(name),
-                                           std::clamp<SQLSMALLINT>(nameLength, 0, SQLSMALLINT(sizeof name) - 1)));
+            if (allText)
+                sqlType = SQL_WVARCHAR;
             Column &column = columns[i];
             if (!kindOf(sqlType, precision, &column.kind))
                 return false;
@@ -318,9 +320,10 @@ OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &
         return;
     }
     d->blockRows = std::max(1, blockRows);
+    d->allText = true;
     d->usable = d->bind();
     if (!d->usable) {
-        d->error = QStringLiteral("结果集含有不能成块读取的列");
+        d->error = QStringLiteral("语句没有返回结果集");
         d->release();
     }
 }
@@ -430,20 +433,6 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     }
     }
     return {};
-}
-
-QString OdbcBulk::BlockReader::columnName(int column) const
-{
-    return d->names.value(column);
-}
-
-int OdbcBulk::BlockReader::columnIndex(const QString &name) const
-{
-    for (qsizetype i = 0; i < d->names.size(); ++i) {
-        if (d->names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
 }
 
 bool OdbcBulk::BlockReader::isNull(int row, int column) const

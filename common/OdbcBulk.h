@@ -31,10 +31,11 @@ public:
     explicit BlockReader(QSqlQuery &query, int blockRows = 1024);
     // Runs a SELECT on a statement of its own on an open QODBC connection (in its session and
     // transaction), 'values' bound as texts to the '?' marks in order (a null QString as NULL),
-    // and reads its rows as above. Qt's driver is not involved: no column description beyond
-    // the result's own and no prepared plan to free afterwards, so a load of many rows costs
-    // the round trip of its one statement. When it cannot run, usable() is false and
-    // errorText() says why.
+    // and reads its rows in blocks with every column as text (value() gives QStrings, a number
+    // as the server writes it). Qt's driver is not involved: no column types asked for (which
+    // makes psqlODBC query the catalogue), no prepared plan to free afterwards, so a load of
+    // many rows costs the round trip of its one statement. When it cannot run, usable() is
+    // false and errorText() says why.
     BlockReader(const QSqlDatabase &database, const QString &sql, const QStringList &values,
                 int blockRows = 1024);
     ~BlockReader();
@@ -47,10 +48,6 @@ public:
     int rows() const;
     int columns() const;
     QVariant value(int row, int column) const;
-    // The column's name as the result describes it; its index by name, letters compared
-    // without regard to case (-1 when there is none).
-    QString columnName(int column) const;
-    int columnIndex(const QString &name) const;
     // A value as text without going through a QVariant (text columns are copied straight from
     // the bound buffer); NULL and values out of range give an empty text.
     QString text(int row, int column) const;
