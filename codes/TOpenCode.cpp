@@ -11,28 +11,31 @@ void TOpenCode::Rebuild(const QList<TCodeRow> &rows)
     m_topNodes.clear();
     m_byCode.clear();
     m_nodes.clear();
+    m_storage.reset();
 
-    m_nodes.reserve(static_cast<size_t>(rows.size()));
+    const size_t count = static_cast<size_t>(rows.size());
+    m_storage = std::make_unique<TNodeInfos[]>(count);
+    m_nodes.reserve(count);
     m_byCode.reserve(rows.size());
-    for (const TCodeRow &row : rows) {
+    for (size_t i = 0; i < count; ++i) {
+        const TCodeRow &row = rows.at(static_cast<qsizetype>(i));
         // The texts are shared with the rows, not copied.
-        auto node = std::make_unique<TNodeInfos>();
+        TNodeInfos *node = &m_storage[i];
         node->Code = row.Code;
         node->SupCode = row.SupCode;
         node->CodeAbr2 = row.Name;
         node->CodeLeaf = row.Leaf;
         // Codes may repeat in a filtered or damaged set; look-ups find the first.
         if (!m_byCode.contains(node->Code))
-            m_byCode.insert(node->Code, node.get());
-        m_nodes.push_back(std::move(node));
+            m_byCode.insert(node->Code, node);
+        m_nodes.push_back(node);
     }
 
     // Linking happens after loading so that a child read before its parent still finds it.
-    // The last child of each node is tracked so appending keeps the query order cheaply.
-    QHash<TNodeInfos *, TNodeInfos *> lastChild;
-    lastChild.reserve(static_cast<qsizetype>(m_nodes.size()));
-    for (const auto &owned : m_nodes) {
-        TNodeInfos *node = owned.get();
+    // The last child of each node (by its place in the block) is tracked so appending keeps
+    // the query order cheaply.
+    std::vector<TNodeInfos *> lastChild(count, nullptr);
+    for (TNodeInfos *node : m_nodes) {
         TNodeInfos *parent = node->SupCode.isEmpty() ? nullptr : m_byCode.value(node->SupCode);
         // A code naming itself as its parent is a top node.
         if (parent == node)
@@ -42,7 +45,7 @@ void TOpenCode::Rebuild(const QList<TCodeRow> &rows)
             continue;
         }
         node->Parent = parent;
-        TNodeInfos *&last = lastChild[parent];
+        TNodeInfos *&last = lastChild[static_cast<size_t>(parent - m_storage.get())];
         if (last)
             last->NextSibling = node;
         else
@@ -88,8 +91,7 @@ void TOpenCode::BreakCycles()
         reach(top);
     if (reached.size() == static_cast<qsizetype>(m_nodes.size()))
         return;
-    for (const auto &owned : m_nodes) {
-        TNodeInfos *node = owned.get();
+    for (TNodeInfos *node : m_nodes) {
         if (reached.contains(node))
             continue;
         TNodeInfos *parent = node->Parent;
@@ -103,9 +105,9 @@ void TOpenCode::BreakCycles()
     }
     // Top nodes stay in load order.
     m_topNodes.clear();
-    for (const auto &owned : m_nodes) {
-        if (!owned->Parent)
-            m_topNodes.append(owned.get());
+    for (TNodeInfos *node : m_nodes) {
+        if (!node->Parent)
+            m_topNodes.append(node);
     }
 }
 

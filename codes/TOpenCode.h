@@ -28,7 +28,7 @@ public:
     void Rebuild(const QList<TCodeRow> &rows);
 
     // Every node in load order.
-    const std::vector<std::unique_ptr<TNodeInfos>> &Nodes() const { return m_nodes; }
+    const std::vector<TNodeInfos *> &Nodes() const { return m_nodes; }
     int Count() const { return static_cast<int>(m_nodes.size()); }
     // The first node loaded under that code; nullptr when there is none.
     TNodeInfos *Node(const QString &code) const;
@@ -57,7 +57,9 @@ private:
     void BreakCycles();
     void Notify();
 
-    std::vector<std::unique_ptr<TNodeInfos>> m_nodes;
+    // The nodes live in one block (a set is built whole and freed whole); m_nodes points into it.
+    std::unique_ptr<TNodeInfos[]> m_storage;
+    std::vector<TNodeInfos *> m_nodes;
     QHash<QString, TNodeInfos *> m_byCode;
     QList<TNodeInfos *> m_topNodes;
     std::vector<Binding> m_observers;

@@ -8,6 +8,7 @@
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -52,24 +53,27 @@ QString FrequenceSql(const QString &table, bool organisation)
 
 // Loads run read only (SqlTransaction.h): the code query carries a fragment stored in the
 // database, and whatever it hides must not change anything. Rows are read in blocks of bound
-// columns straight into their texts, visit(reader, row) once per row: a set of tens of
-// thousands of codes is otherwise mostly a value object per field and the round trips Qt's
+// columns straight into their texts, make(reader, row) giving the entry of each: a set of tens
+// of thousands of codes is otherwise mostly a value object per field and the round trips Qt's
 // driver adds around a statement.
-template <typename Visit>
-void ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
-              Visit visit)
+template <typename Entry, typename Make>
+QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
+                      Make make)
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
+    QList<Entry> entries;
+    entries.reserve(std::max<qsizetype>(0, reader.resultRows()));
     while (reader.next()) {
         for (int r = 0; r < reader.rows(); ++r)
-            visit(reader, r);
+            entries.append(make(reader, r));
     }
     if (!reader.errorText().isEmpty())
         throw DatabaseError(reader.errorText());
+    return entries;
 }
 
 // The columns of both code queries, in this order.
@@ -119,12 +123,12 @@ void TOpenCodeItem::OpenCodes()
     m_generation = NextGeneration();
     const QString context = QStringLiteral("代码集 ") + m_table;
     try {
-        ReadRows(m_connectionName, m_codeSql, m_codeValues,
-                 [this](const OdbcBulk::BlockReader &reader, int r) {
-                     m_rows.append({reader.text(r, kCode), reader.text(r, kSupCode),
-                                    reader.text(r, kName), reader.text(r, kSpelling),
-                                    reader.text(r, kLeaf)});
-                 });
+        m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues,
+                                    [](const OdbcBulk::BlockReader &reader, int r) {
+                                        return TCodeRow{reader.text(r, kCode), reader.text(r, kSupCode),
+                                                        reader.text(r, kName), reader.text(r, kSpelling),
+                                                        reader.text(r, kLeaf)};
+                                    });
     } catch (const DatabaseError &error) {
         // The views are told too: they show the (now empty) set rather than freed nodes.
         m_rows.clear();
@@ -152,12 +156,10 @@ void TOpenCodeItem::OpenFrequence()
     // Without a demand the list is the one stored under the empty text (never NULL).
     const QStringList values{m_table, m_demand.isNull() ? QStringLiteral("") : m_demand};
     try {
-        QList<TSelection> stored;
-        ReadRows(m_connectionName, m_frequenceSql, values,
-                 [&stored](const OdbcBulk::BlockReader &reader, int r) {
-                     stored.append({reader.text(r, 0), reader.text(r, 1), false});
-                 });
-        m_frequence = std::move(stored);
+        m_frequence = ReadRows<TSelection>(m_connectionName, m_frequenceSql, values,
+                                           [](const OdbcBulk::BlockReader &reader, int r) {
+                                               return TSelection{reader.text(r, 0), reader.text(r, 1), false};
+                                           });
     } catch (const DatabaseError &error) {
         throw DatabaseError(QStringLiteral("常用代码 ") + m_table + QStringLiteral(": ") + error.text());
     }

@@ -435,6 +435,14 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     return {};
 }
 
+qint64 OdbcBulk::BlockReader::resultRows() const
+{
+    SQLLEN count = -1;
+    if (!d->usable || !SQL_SUCCEEDED(SQLRowCount(d->statement, &count)))
+        return -1;
+    return qint64(count);
+}
+
 bool OdbcBulk::BlockReader::isNull(int row, int column) const
 {
     return row < 0 || SQLULEN(row) >= d->fetched || column < 0 || size_t(column) >= d->columns.size()

@@ -52,6 +52,9 @@ public:
     // the bound buffer); NULL and values out of range give an empty text.
     QString text(int row, int column) const;
     bool isNull(int row, int column) const;
+    // How many rows the result has in all, where the driver knows it (psqlODBC does once a
+    // statement has run, having received them); -1 otherwise. For reserving room.
+    qint64 resultRows() const;
     QString errorText() const;
 
 private:
