@@ -123,11 +123,22 @@ void TOpenCodeItem::OpenCodes()
     m_generation = NextGeneration();
     const QString context = QStringLiteral("代码集 ") + m_table;
     try {
+        // Rows come grouped under their parents and most are leaves: a parent code or leaf
+        // flag equal to the previous row's shares its text instead of taking a copy.
+        TCodeRow previous;
+        const auto shared = [](const OdbcBulk::BlockReader &reader, int r, int column,
+                               const QString &last) {
+            const QStringView text = reader.textView(r, column);
+            return !last.isNull() && !reader.isNull(r, column) && text == last ? last
+                                                                               : reader.text(r, column);
+        };
         m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues,
-                                    [](const OdbcBulk::BlockReader &reader, int r) {
-                                        return TCodeRow{reader.text(r, kCode), reader.text(r, kSupCode),
-                                                        reader.text(r, kName), reader.text(r, kSpelling),
-                                                        reader.text(r, kLeaf)};
+                                    [&](const OdbcBulk::BlockReader &reader, int r) {
+                                        previous = TCodeRow{reader.text(r, kCode),
+                                                            shared(reader, r, kSupCode, previous.SupCode),
+                                                            reader.text(r, kName), reader.text(r, kSpelling),
+                                                            shared(reader, r, kLeaf, previous.Leaf)};
+                                        return previous;
                                     });
     } catch (const DatabaseError &error) {
         // The views are told too: they show the (now empty) set rather than freed nodes.

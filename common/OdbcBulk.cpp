@@ -453,14 +453,23 @@ QString OdbcBulk::BlockReader::text(int row, int column) const
 {
     if (isNull(row, column))
         return {};
-    const Column &c = d->columns[size_t(column)];
-    if (c.kind != Kind::Text)
+    if (d->columns[size_t(column)].kind != Kind::Text)
         return value(row, column).toString();
+    return textView(row, column).toString();
+}
+
+QStringView OdbcBulk::BlockReader::textView(int row, int column) const
+{
+    if (isNull(row, column) || d->columns[size_t(column)].kind != Kind::Text)
+        return {};
+    const Column &c = d->columns[size_t(column)];
     const SQLLEN indicator = c.indicators[size_t(row)];
-    if (indicator == SQL_NO_TOTAL || indicator >= c.width)
-        return d->longValues.value(qint64(row) * qint64(d->columns.size()) + column);
+    if (indicator == SQL_NO_TOTAL || indicator >= c.width) {
+        const auto found = d->longValues.constFind(qint64(row) * qint64(d->columns.size()) + column);
+        return found == d->longValues.cend() ? QStringView() : QStringView(found.value());
+    }
     const char *cell = c.data.data() + size_t(row) * size_t(c.width);
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(cell), indicator / 2);
+    return QStringView(reinterpret_cast<const char16_t *>(cell), indicator / 2);
 }
 
 QString OdbcBulk::BlockReader::errorText() const

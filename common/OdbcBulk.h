@@ -51,6 +51,9 @@ public:
     // A value as text without going through a QVariant (text columns are copied straight from
     // the bound buffer); NULL and values out of range give an empty text.
     QString text(int row, int column) const;
+    // The same text as a view into the reader's buffer, valid until the next next(): for
+    // comparing before copying (a text column only; other kinds give an empty view).
+    QStringView textView(int row, int column) const;
     bool isNull(int row, int column) const;
     // How many rows the result has in all, where the driver knows it (psqlODBC does once a
     // statement has run, having received them); -1 otherwise. For reserving room.
