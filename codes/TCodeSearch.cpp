@@ -1,7 +1,5 @@
 #include "codes/TCodeSearch.h"
 
-#include "common/AdoQuery.h"
-
 namespace {
 
 QString Fold(const QString &text)
@@ -11,36 +9,19 @@ QString Fold(const QString &text)
 
 } // namespace
 
-void TCodeSearch::Load(TAdoQuery &codeQuery, const QHash<QString, QString> &spellings)
+void TCodeSearch::Load(const QList<TCodeRow> &rows, quint64 generation,
+                       const QHash<QString, QString> &spellings)
 {
-    m_rows.clear();
+    m_generation = generation;
+    m_rows = rows;
     m_keys.clear();
-    m_generation = codeQuery.generation();
-    if (codeQuery.active()) {
-        const int code = codeQuery.fieldIndex(QStringLiteral("CODE"));
-        const int supCode = codeQuery.fieldIndex(QStringLiteral("SUP_CODE"));
-        const int name = codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
-        const int spelling = codeQuery.fieldIndex(QStringLiteral("CODE_SPELLING"));
-        const int leaf = codeQuery.fieldIndex(QStringLiteral("CODE_LEAF"));
-        auto text = [&](int field) {
-            return field < 0 ? QString() : codeQuery.value(field).toString();
-        };
-        const bool wasFiltered = codeQuery.filtered();
-        if (wasFiltered)
-            codeQuery.setFiltered(false);
-        m_rows.reserve(codeQuery.recordCount());
-        m_keys.reserve(codeQuery.recordCount());
-        for (codeQuery.first(); !codeQuery.eof(); codeQuery.next()) {
-            TCodeRow row{text(code), text(supCode), text(name), text(spelling), text(leaf)};
-            if (row.Spelling.isEmpty())
-                row.Spelling = spellings.value(row.Code);
-            m_keys.append({Fold(row.Code), Fold(row.Name), Fold(row.Spelling)});
-            m_rows.append(std::move(row));
-        }
-        if (wasFiltered)
-            codeQuery.setFiltered(true);
-        else
-            codeQuery.first();
+    m_keys.reserve(m_rows.size());
+    // The rows stay shared with the caller's unless initials are filled in.
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).Spelling.isEmpty() && !spellings.isEmpty())
+            m_rows[i].Spelling = spellings.value(m_rows.at(i).Code);
+        const TCodeRow &row = m_rows.at(i);
+        m_keys.append({Fold(row.Code), Fold(row.Name), Fold(row.Spelling)});
     }
     m_matches.clear();
     m_text.clear();

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-class TAdoQuery;
-
 // One row of a code query as the search sees it.
 struct TCodeRow
 {
@@ -28,11 +26,12 @@ struct TCodeRow
 class TCodeSearch
 {
 public:
-    // Takes the query's rows (all of them, whatever client filter is on) and switches the
-    // search off. A row without stored initials takes those spellings gives for its code (the
-    // organisations, whose table stores none).
-    void Load(TAdoQuery &codeQuery, const QHash<QString, QString> &spellings = {});
-    // The generation of the query the rows were taken from (0 before the first Load).
+    // Takes the rows of a load of that generation and switches the search off. A row without
+    // stored initials takes those spellings gives for its code (the organisations, whose table
+    // stores none).
+    void Load(const QList<TCodeRow> &rows, quint64 generation,
+              const QHash<QString, QString> &spellings = {});
+    // The generation of the load the rows were taken from (0 before the first Load).
     quint64 Generation() const { return m_generation; }
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }

@@ -1,66 +1,41 @@
 #include "codes/TOpenCode.h"
 
-#include "common/AdoQuery.h"
+#include "codes/TCodeSearch.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-namespace {
-
-// The query's rows in order, whatever client filter is on; the filter is put back afterwards.
-template <typename Visit>
-void ForEachRow(TAdoQuery &query, Visit visit)
-{
-    const bool wasFiltered = query.filtered();
-    if (wasFiltered)
-        query.setFiltered(false);
-    for (query.first(); !query.eof(); query.next())
-        visit(query);
-    if (wasFiltered)
-        query.setFiltered(true);
-    else
-        query.first();
-}
-
-QString Text(const TAdoQuery &query, int field)
-{
-    return field < 0 ? QString() : query.value(field).toString();
-}
-
-} // namespace
-
-void TOpenCode::Rebuild(TAdoQuery &codeQuery)
+void TOpenCode::Rebuild(const QList<TCodeRow> &rows)
 {
     m_topNodes.clear();
     m_byCode.clear();
     m_nodes.clear();
+    m_storage.reset();
 
-    if (codeQuery.active()) {
-        const int code = codeQuery.fieldIndex(QStringLiteral("CODE"));
-        const int supCode = codeQuery.fieldIndex(QStringLiteral("SUP_CODE"));
-        const int abr2 = codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
-        const int leaf = codeQuery.fieldIndex(QStringLiteral("CODE_LEAF"));
-        m_nodes.reserve(static_cast<size_t>(codeQuery.recordCount()));
-        ForEachRow(codeQuery, [&](const TAdoQuery &row) {
-            auto node = std::make_unique<TNodeInfos>();
-            node->Code = Text(row, code);
-            node->SupCode = Text(row, supCode);
-            node->CodeAbr2 = Text(row, abr2);
-            node->CodeLeaf = Text(row, leaf);
-            // Codes may repeat in a filtered or damaged set; look-ups find the first.
-            if (!m_byCode.contains(node->Code))
-                m_byCode.insert(node->Code, node.get());
-            m_nodes.push_back(std::move(node));
-        });
+    const size_t count = static_cast<size_t>(rows.size());
+    m_storage = std::make_unique<TNodeInfos[]>(count);
+    m_nodes.reserve(count);
+    m_byCode.reserve(rows.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TCodeRow &row = rows.at(static_cast<qsizetype>(i));
+        // The texts are shared with the rows, not copied.
+        TNodeInfos *node = &m_storage[i];
+        node->Code = row.Code;
+        node->SupCode = row.SupCode;
+        node->CodeAbr2 = row.Name;
+        node->CodeLeaf = row.Leaf;
+        // Codes may repeat in a filtered or damaged set; look-ups find the first.
+        if (!m_byCode.contains(node->Code))
+            m_byCode.insert(node->Code, node);
+        m_nodes.push_back(node);
     }
 
     // Linking happens after loading so that a child read before its parent still finds it.
-    // The last child of each node is tracked so appending keeps the query order cheaply.
-    QHash<TNodeInfos *, TNodeInfos *> lastChild;
-    lastChild.reserve(static_cast<qsizetype>(m_nodes.size()));
-    for (const auto &owned : m_nodes) {
-        TNodeInfos *node = owned.get();
+    // The last child of each node (by its place in the block) is tracked so appending keeps
+    // the query order cheaply.
+    std::vector<TNodeInfos *> lastChild(count, nullptr);
+    for (TNodeInfos *node : m_nodes) {
         TNodeInfos *parent = node->SupCode.isEmpty() ? nullptr : m_byCode.value(node->SupCode);
         // A code naming itself as its parent is a top node.
         if (parent == node)
@@ -70,7 +45,7 @@ void TOpenCode::Rebuild(TAdoQuery &codeQuery)
             continue;
         }
         node->Parent = parent;
-        TNodeInfos *&last = lastChild[parent];
+        TNodeInfos *&last = lastChild[static_cast<size_t>(parent - m_storage.get())];
         if (last)
             last->NextSibling = node;
         else
@@ -87,6 +62,19 @@ void TOpenCode::BreakCycles()
     // Codes whose parent codes run in a circle (A below B, B below A) are reached from no top
     // node: they would vanish from every view, and a walk up their parents would never end.
     // The first such code in load order is cut from its parent and becomes a top node.
+    // Each node has one parent link, so a walk from the top nodes meets every node at most
+    // once: counting them tells, without a set, whether any is missing (the usual case).
+    size_t counted = 0;
+    std::vector<const TNodeInfos *> walk(m_topNodes.cbegin(), m_topNodes.cend());
+    while (!walk.empty()) {
+        const TNodeInfos *node = walk.back();
+        walk.pop_back();
+        ++counted;
+        for (const TNodeInfos *child = node->FirstChild; child; child = child->NextSibling)
+            walk.push_back(child);
+    }
+    if (counted == m_nodes.size())
+        return;
     QSet<const TNodeInfos *> reached;
     reached.reserve(static_cast<qsizetype>(m_nodes.size()));
     auto reach = [&reached](TNodeInfos *root) {
@@ -103,8 +91,7 @@ void TOpenCode::BreakCycles()
         reach(top);
     if (reached.size() == static_cast<qsizetype>(m_nodes.size()))
         return;
-    for (const auto &owned : m_nodes) {
-        TNodeInfos *node = owned.get();
+    for (TNodeInfos *node : m_nodes) {
         if (reached.contains(node))
             continue;
         TNodeInfos *parent = node->Parent;
@@ -118,9 +105,9 @@ void TOpenCode::BreakCycles()
     }
     // Top nodes stay in load order.
     m_topNodes.clear();
-    for (const auto &owned : m_nodes) {
-        if (!owned->Parent)
-            m_topNodes.append(owned.get());
+    for (TNodeInfos *node : m_nodes) {
+        if (!node->Parent)
+            m_topNodes.append(node);
     }
 }
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-class TAdoQuery;
+struct TCodeRow;
 
-// The tree of one loaded code set, shared by every view that shows it. Built from the rows of
-// the code query (CODE, SUP_CODE, CODE_ABR2, CODE_LEAF) in query order; a node whose parent
+// The tree of one loaded code set, shared by every view that shows it. Built from the code
+// rows (CODE, SUP_CODE, CODE_ABR2, CODE_LEAF) in query order; a node whose parent
 // code names no loaded code is a top node, and so is the first code of a circle of parent codes,
 // so every loaded code shows and every walk up the parents ends. Views bind to it and are told, in the order they
 // bound, whenever it is rebuilt.
@@ -24,12 +24,11 @@ public:
     TOpenCode(const TOpenCode &) = delete;
     TOpenCode &operator=(const TOpenCode &) = delete;
 
-    // Frees the old nodes, builds the tree from the query's rows (all of them, whatever client
-    // filter is on) and notifies every bound owner.
-    void Rebuild(TAdoQuery &codeQuery);
+    // Frees the old nodes, builds the tree from the rows and notifies every bound owner.
+    void Rebuild(const QList<TCodeRow> &rows);
 
     // Every node in load order.
-    const std::vector<std::unique_ptr<TNodeInfos>> &Nodes() const { return m_nodes; }
+    const std::vector<TNodeInfos *> &Nodes() const { return m_nodes; }
     int Count() const { return static_cast<int>(m_nodes.size()); }
     // The first node loaded under that code; nullptr when there is none.
     TNodeInfos *Node(const QString &code) const;
@@ -58,7 +57,9 @@ private:
     void BreakCycles();
     void Notify();
 
-    std::vector<std::unique_ptr<TNodeInfos>> m_nodes;
+    // The nodes live in one block (a set is built whole and freed whole); m_nodes points into it.
+    std::unique_ptr<TNodeInfos[]> m_storage;
+    std::vector<TNodeInfos *> m_nodes;
     QHash<QString, TNodeInfos *> m_byCode;
     QList<TNodeInfos *> m_topNodes;
     std::vector<Binding> m_observers;

@@ -2,9 +2,14 @@
 
 #include "codes/CodeFrequence.h"
 #include "common/DatabaseError.h"
+#include "common/DialectAdapter.h"
+#include "common/OdbcBulk.h"
 #include "common/QueryHelpers.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -13,11 +18,11 @@ const QString kOrganisationTable = QStringLiteral("D01");
 // The demand's fragment is appended inside the parentheses of the condition: it keeps its
 // meaning ("INVALID = 1 AND ... OR ..." reads the same with them), and a ";" that reached the
 // server there would be a syntax error rather than the end of the statement. The in-use flag
-// is a bound value, so the load always goes to the server as one prepared statement.
+// is a bound value (the first '?').
 QString CodeSql(const QString &table, const QString &filter)
 {
     return QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
-           + table + QStringLiteral(" WHERE (INVALID = :INVALID ") + filter
+           + table + QStringLiteral(" WHERE (INVALID = ? ") + filter
            + QStringLiteral(") ORDER BY ININO ");
 }
 
@@ -42,20 +47,42 @@ QString FrequenceSql(const QString &table, bool organisation)
     return QStringLiteral(" SELECT A.CODE, A.CODENAME FROM CODE_FREQUENCE A, ") + table
            + QStringLiteral(" B  WHERE A.CODE = ")
            + (organisation ? QStringLiteral("B.D0107") : QStringLiteral("B.CODE"))
-           + QStringLiteral(" AND A.TABLENAME = :TABLENAME AND A.DEMANDS = :DEMANDS"
+           + QStringLiteral(" AND A.TABLENAME = ? AND A.DEMANDS = ?"
                             " ORDER BY A.IPOSITION ");
 }
 
-// Loads run read only: the code query carries a fragment stored in the database, and whatever
-// it hides must not change anything.
-void OpenReadOnly(TAdoQuery &query, const QString &context)
+// Loads run read only (SqlTransaction.h): the code query carries a fragment stored in the
+// database, and whatever it hides must not change anything. Rows are read in blocks of bound
+// columns straight into their texts, make(reader, row) giving the entry of each: a set of tens
+// of thousands of codes is otherwise mostly a value object per field and the round trips Qt's
+// driver adds around a statement.
+template <typename Entry, typename Make>
+QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
+                      Make make)
 {
-    try {
-        const SqlReadOnlyScope readOnly(query.database());
-        Sql::Open(query);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(context + QStringLiteral(": ") + error.text());
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    const SqlReadOnlyScope readOnly(db);
+    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
+    if (!reader.usable())
+        throw DatabaseError(reader.errorText());
+    QList<Entry> entries;
+    entries.reserve(std::max<qsizetype>(0, reader.resultRows()));
+    while (reader.next()) {
+        for (int r = 0; r < reader.rows(); ++r)
+            entries.append(make(reader, r));
     }
+    if (!reader.errorText().isEmpty())
+        throw DatabaseError(reader.errorText());
+    return entries;
+}
+
+// The columns of both code queries, in this order.
+enum CodeColumn { kCode, kSupCode, kName, kSpelling, kLeaf };
+
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> loads{0};
+    return ++loads;
 }
 
 } // namespace
@@ -66,26 +93,21 @@ TOpenCodeItem::TOpenCodeItem(const QString &connectionName, const QString &table
     : m_table(table)
     , m_demand(demand)
     , m_filter(filter)
-    , m_frequenceQuery(connectionName)
-    , m_codeQuery(connectionName)
+    , m_connectionName(connectionName)
     , m_pinyinQuery(connectionName)
 {
     const bool organisation = IsOrganisation();
     if (organisation) {
-        m_codeQuery.setSql(OrganisationSql(filter));
-        // The user's own subtree: his organisation and every organisation below it.
-        if (!orgPrefix.isEmpty()) {
-            m_codeQuery.setParam(QStringLiteral("ORGCODE"), orgPrefix);
-            m_codeQuery.setParam(QStringLiteral("ORGBELOW"), Sql::BelowPattern(orgPrefix));
-        }
+        m_codeSql = OrganisationSql(filter);
+        // The user's own subtree: his organisation and every organisation below it (the
+        // filter's two marks, in this order).
+        if (!orgPrefix.isEmpty())
+            m_codeValues = QStringList{orgPrefix, Sql::BelowPattern(orgPrefix).toString()};
     } else {
-        m_codeQuery.setSql(CodeSql(table, filter));
-        m_codeQuery.setParam(QStringLiteral("INVALID"), QStringLiteral("1"));
+        m_codeSql = CodeSql(table, filter);
+        m_codeValues = QStringList{QStringLiteral("1")};
     }
-    m_frequenceQuery.setSql(FrequenceSql(table, organisation));
-    m_frequenceQuery.setParam(QStringLiteral("TABLENAME"), table);
-    // Without a demand the list is the one stored under the empty text (never NULL).
-    m_frequenceQuery.setParam(QStringLiteral("DEMANDS"), demand.isNull() ? QStringLiteral("") : demand);
+    m_frequenceSql = FrequenceSql(table, organisation);
 }
 
 bool TOpenCodeItem::IsOrganisation() const
@@ -96,76 +118,94 @@ bool TOpenCodeItem::IsOrganisation() const
 void TOpenCodeItem::OpenCodes()
 {
     m_search.Clear();
-    try {
-        OpenReadOnly(m_codeQuery, QStringLiteral("代码集 ") + m_table);
-    } catch (const DatabaseError &) {
-        // The views are told too: they show the (now empty) set rather than freed nodes.
-        m_spellings.clear();
-        m_code.Rebuild(m_codeQuery);
-        throw;
-    }
     m_spellings.clear();
+    m_rows.clear();
+    m_generation = NextGeneration();
+    const QString context = QStringLiteral("代码集 ") + m_table;
+    try {
+        // Rows come grouped under their parents and most are leaves: a parent code or leaf
+        // flag equal to the previous row's shares its text instead of taking a copy.
+        TCodeRow previous;
+        const auto shared = [](const OdbcBulk::BlockReader &reader, int r, int column,
+                               const QString &last) {
+            const QStringView text = reader.textView(r, column);
+            return !last.isNull() && !reader.isNull(r, column) && text == last ? last
+                                                                               : reader.text(r, column);
+        };
+        m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues,
+                                    [&](const OdbcBulk::BlockReader &reader, int r) {
+                                        previous = TCodeRow{reader.text(r, kCode),
+                                                            shared(reader, r, kSupCode, previous.SupCode),
+                                                            reader.text(r, kName), reader.text(r, kSpelling),
+                                                            shared(reader, r, kLeaf, previous.Leaf)};
+                                        return previous;
+                                    });
+    } catch (const DatabaseError &error) {
+        // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_rows.clear();
+        m_code.Rebuild(m_rows);
+        throw DatabaseError(context + QStringLiteral(": ") + error.text());
+    }
     if (IsOrganisation()) {
         try {
-            const int code = m_codeQuery.fieldIndex(QStringLiteral("CODE"));
-            const int name = m_codeQuery.fieldIndex(QStringLiteral("CODE_ABR2"));
-            for (m_codeQuery.first(); !m_codeQuery.eof(); m_codeQuery.next()) {
-                m_spellings.insert(m_codeQuery.value(code).toString(),
-                                   PinyinInitials(m_pinyinQuery, m_codeQuery.value(name).toString()));
-            }
-            m_codeQuery.first();
+            for (const TCodeRow &row : std::as_const(m_rows))
+                m_spellings.insert(row.Code, PinyinInitials(m_pinyinQuery, row.Name));
         } catch (const DatabaseError &error) {
             // As with a failed load: the views show an empty set.
             m_spellings.clear();
-            m_codeQuery.close();
-            m_code.Rebuild(m_codeQuery);
-            throw DatabaseError(QStringLiteral("代码集 ") + m_table + QStringLiteral(": ") + error.text());
+            m_rows.clear();
+            m_code.Rebuild(m_rows);
+            throw DatabaseError(context + QStringLiteral(": ") + error.text());
         }
     }
-    m_code.Rebuild(m_codeQuery);
+    m_code.Rebuild(m_rows);
 }
 
 void TOpenCodeItem::OpenFrequence()
 {
-    OpenReadOnly(m_frequenceQuery, QStringLiteral("常用代码 ") + m_table);
+    m_frequence.clear();
+    // Without a demand the list is the one stored under the empty text (never NULL).
+    const QStringList values{m_table, m_demand.isNull() ? QStringLiteral("") : m_demand};
+    try {
+        m_frequence = ReadRows<TSelection>(m_connectionName, m_frequenceSql, values,
+                                           [](const OdbcBulk::BlockReader &reader, int r) {
+                                               return TSelection{reader.text(r, 0), reader.text(r, 1), false};
+                                           });
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("常用代码 ") + m_table + QStringLiteral(": ") + error.text());
+    }
 }
 
 QList<TSelection> TOpenCodeItem::FrequentCodes()
 {
     QList<TSelection> entries;
-    if (!m_frequenceQuery.active())
-        return entries;
-    TAdoQuery &query = m_frequenceQuery;
-    for (query.first(); !query.eof(); query.next()) {
-        const QString code = query.value(0).toString();
-        const TNodeInfos *node = m_code.Node(code);
+    for (const TSelection &stored : std::as_const(m_frequence)) {
+        const TNodeInfos *node = m_code.Node(stored.Code);
         // Only codes of the loaded set: a code filtered out by the demand or no longer in use
         // is not offered, and a grouping code never is.
         if (!node || node->IsGroup())
             continue;
-        entries.append({code, query.value(1).toString(), false});
+        entries.append(stored);
     }
-    query.first();
     return entries;
 }
 
 TCodeSearch &TOpenCodeItem::Search()
 {
-    if (m_search.Generation() != m_codeQuery.generation() || m_search.Generation() == 0)
-        m_search.Load(m_codeQuery, m_spellings);
+    if (m_search.Generation() != m_generation || m_search.Generation() == 0)
+        m_search.Load(m_rows, m_generation, m_spellings);
     return m_search;
 }
 
 void TOpenCodeItem::SwitchOffSearch()
 {
     m_search.Clear();
-    m_codeQuery.setFiltered(false);
 }
 
 int TOpenCodeItem::RememberUse(const TSelection &choice)
 {
     if (choice.Group)
         return -1;
-    return CodeFrequence::RememberUse(m_frequenceQuery.database(), m_table, m_demand, choice.Code,
+    return CodeFrequence::RememberUse(QSqlDatabase::database(m_connectionName, false), m_table, m_demand, choice.Code,
                                       choice.Name);
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One code table loaded with one demand: the code query, the frequently used query, the tree
 // built from the codes and the picker's quick search over them. Made and kept by TOpenCodeTree.
@@ -22,8 +23,12 @@ public:
     TOpenCodeItem(const TOpenCodeItem &) = delete;
     TOpenCodeItem &operator=(const TOpenCodeItem &) = delete;
 
-    TAdoQuery &FrequenceQuery() { return m_frequenceQuery; }
-    TAdoQuery &CodeQuery() { return m_codeQuery; }
+    // The code rows of the last load in query order (CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING,
+    // CODE_LEAF); empty after a failed one.
+    const QList<TCodeRow> &CodeRows() const { return m_rows; }
+    // Changes with every load (and no two loads of any items share a value), so that what is
+    // built from the rows can tell when it is stale.
+    quint64 Generation() const { return m_generation; }
     TOpenCode &Code() { return m_code; }
     const TOpenCode &Code() const { return m_code; }
     QString TableName() const { return m_table; }
@@ -32,7 +37,7 @@ public:
     QString Filter() const { return m_filter; }
     bool IsOrganisation() const;
 
-    // Reopens the code query and rebuilds the tree (which notifies the bound views). Database
+    // Reloads the code rows and rebuilds the tree (which notifies the bound views). Database
     // errors rise as DatabaseError; the tree is then empty. Both loads run read only.
     // Organisations get the pinyin initials of their names here (PinyinInitials over T_DICT_HZ),
     // as the code sets store theirs, so the quick search finds them by initials too.
@@ -46,7 +51,7 @@ public:
 
     // The quick search over the code query's rows, taken afresh after every reload.
     TCodeSearch &Search();
-    // Switches off what an earlier search left on: the search and the query's client filter.
+    // Switches off what an earlier search left on.
     void SwitchOffSearch();
 
     // Records that the choice was made from this set under this demand, among the frequently
@@ -59,8 +64,13 @@ private:
     QString m_table;
     QString m_demand;
     QString m_filter;
-    TAdoQuery m_frequenceQuery;
-    TAdoQuery m_codeQuery;
+    QString m_connectionName;
+    QString m_codeSql;          // with '?' marks for m_codeValues, in order
+    QStringList m_codeValues;
+    QList<TCodeRow> m_rows;
+    quint64 m_generation = 0;
+    QString m_frequenceSql;     // with '?' marks for the table and the demand
+    QList<TSelection> m_frequence; // the stored list of the last load, in slot order
     TAdoQuery m_pinyinQuery;
     QHash<QString, QString> m_spellings; // organisation code -> initials of its name
     TOpenCode m_code;

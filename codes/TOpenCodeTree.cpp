@@ -71,8 +71,8 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
         // sees the whole tree, as the plain prefix match did.
         filter = orgCode.isEmpty()
                      ? QStringLiteral("AND USEFUL ='0' ")
-                     : QStringLiteral("AND USEFUL ='0' AND (D01.D0107 = :ORGCODE"
-                                      " OR D01.D0107 LIKE :ORGBELOW) ");
+                     : QStringLiteral("AND USEFUL ='0' AND (D01.D0107 = ?"
+                                      " OR D01.D0107 LIKE ?) ");
     } else {
         filter = DemandFilter(name, demand);
         if (!Sql::IsSoundFragment(filter))

@@ -119,6 +119,13 @@ struct Column
 struct OdbcBulk::BlockReader::Impl
 {
     SQLHSTMT statement = SQL_NULL_HANDLE;
+    bool ownsStatement = false;
+    // The bound parameter values and their lengths must live as long as the statement runs.
+    QStringList parameters;
+    std::vector<SQLLEN> parameterLengths;
+    // Every column bound as text: no column type is asked for, which spares psqlODBC's look-up
+    // of the table's columns in the catalogue (a round trip and a catalogue query per result).
+    bool allText = false;
     bool usable = false;
     bool bound = false;
     int blockRows = 0;
@@ -141,8 +148,11 @@ struct OdbcBulk::BlockReader::Impl
             SQLCHAR name[256];
             SQLSMALLINT nameLength = 0;
             if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i + 1, name, SQLSMALLINT(sizeof name),
-                                              &nameLength, &sqlType, &size, &digits, &nullable)))
+                                              &nameLength, allText ? nullptr : &sqlType, &size,
+                                              allText ? nullptr : &digits, allText ? nullptr : &nullable)))
                 return false;
+            if (allText)
+                sqlType = SQL_WVARCHAR;
             Column &column = columns[i];
             if (!kindOf(sqlType, precision, &column.kind))
                 return false;
@@ -269,9 +279,60 @@ OdbcBulk::BlockReader::BlockReader(QSqlQuery &query, int blockRows) : d(std::mak
         d->release();
 }
 
+OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &sql,
+                                   const QStringList &values, int blockRows)
+    : d(std::make_unique<Impl>())
+{
+    const SQLHDBC connection = database.isOpen() && database.driverName() == QLatin1String("QODBC")
+        ? handleOf(database.driver()->handle())
+        : SQL_NULL_HANDLE;
+    if (connection == SQL_NULL_HANDLE) {
+        d->error = QStringLiteral("不是 ODBC 连接");
+        return;
+    }
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &d->statement))) {
+        d->statement = SQL_NULL_HANDLE;
+        d->error = diagnostics(SQL_HANDLE_DBC, connection);
+        return;
+    }
+    d->ownsStatement = true;
+    d->parameters = values;
+    d->parameterLengths.resize(size_t(values.size()));
+    static const char16_t kEmpty[1] = {0};
+    for (qsizetype i = 0; i < d->parameters.size(); ++i) {
+        const QString &value = d->parameters.at(i);
+        const bool empty = value.isEmpty();
+        d->parameterLengths[size_t(i)] = value.isNull() ? SQL_NULL_DATA : SQLLEN(value.size() * 2);
+        const char16_t *data = empty ? kEmpty : reinterpret_cast<const char16_t *>(value.utf16());
+        if (!SQL_SUCCEEDED(SQLBindParameter(d->statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                            SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(empty ? 1 : value.size()),
+                                            0, const_cast<char16_t *>(data), SQLLEN(value.size() * 2),
+                                            &d->parameterLengths[size_t(i)]))) {
+            d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+            return;
+        }
+    }
+    const SQLRETURN r = SQLExecDirectW(
+        d->statement, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())),
+        SQLINTEGER(sql.size()));
+    if (!SQL_SUCCEEDED(r)) {
+        d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+        return;
+    }
+    d->blockRows = std::max(1, blockRows);
+    d->allText = true;
+    d->usable = d->bind();
+    if (!d->usable) {
+        d->error = QStringLiteral("语句没有返回结果集");
+        d->release();
+    }
+}
+
 OdbcBulk::BlockReader::~BlockReader()
 {
     d->release();
+    if (d->ownsStatement)
+        SQLFreeHandle(SQL_HANDLE_STMT, d->statement);
 }
 
 bool OdbcBulk::BlockReader::usable() const
@@ -372,6 +433,43 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     }
     }
     return {};
+}
+
+qint64 OdbcBulk::BlockReader::resultRows() const
+{
+    SQLLEN count = -1;
+    if (!d->usable || !SQL_SUCCEEDED(SQLRowCount(d->statement, &count)))
+        return -1;
+    return qint64(count);
+}
+
+bool OdbcBulk::BlockReader::isNull(int row, int column) const
+{
+    return row < 0 || SQLULEN(row) >= d->fetched || column < 0 || size_t(column) >= d->columns.size()
+        || d->columns[size_t(column)].indicators[size_t(row)] == SQL_NULL_DATA;
+}
+
+QString OdbcBulk::BlockReader::text(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    if (d->columns[size_t(column)].kind != Kind::Text)
+        return value(row, column).toString();
+    return textView(row, column).toString();
+}
+
+QStringView OdbcBulk::BlockReader::textView(int row, int column) const
+{
+    if (isNull(row, column) || d->columns[size_t(column)].kind != Kind::Text)
+        return {};
+    const Column &c = d->columns[size_t(column)];
+    const SQLLEN indicator = c.indicators[size_t(row)];
+    if (indicator == SQL_NO_TOTAL || indicator >= c.width) {
+        const auto found = d->longValues.constFind(qint64(row) * qint64(d->columns.size()) + column);
+        return found == d->longValues.cend() ? QStringView() : QStringView(found.value());
+    }
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    return QStringView(reinterpret_cast<const char16_t *>(cell), indicator / 2);
 }
 
 QString OdbcBulk::BlockReader::errorText() const

@@ -31,6 +31,15 @@ class BlockReader
 {
 public:
     explicit BlockReader(QSqlQuery &query, int blockRows = 1024);
+    // Runs a SELECT on a statement of its own on an open QODBC connection (in its session and
+    // transaction), 'values' bound as texts to the '?' marks in order (a null QString as NULL),
+    // and reads its rows in blocks with every column as text (value() gives QStrings, a number
+    // as the server writes it). Qt's driver is not involved: no column types asked for (which
+    // makes psqlODBC query the catalogue), no prepared plan to free afterwards, so a load of
+    // many rows costs the round trip of its one statement. When it cannot run, usable() is
+    // false and errorText() says why.
+    BlockReader(const QSqlDatabase &database, const QString &sql, const QStringList &values,
+                int blockRows = 1024);
     ~BlockReader();
     BlockReader(const BlockReader &) = delete;
     BlockReader &operator=(const BlockReader &) = delete;
@@ -41,6 +50,16 @@ public:
     int rows() const;
     int columns() const;
     QVariant value(int row, int column) const;
+    // A value as text without going through a QVariant (text columns are copied straight from
+    // the bound buffer); NULL and values out of range give an empty text.
+    QString text(int row, int column) const;
+    // The same text as a view into the reader's buffer, valid until the next next(): for
+    // comparing before copying (a text column only; other kinds give an empty view).
+    QStringView textView(int row, int column) const;
+    bool isNull(int row, int column) const;
+    // How many rows the result has in all, where the driver knows it (psqlODBC does once a
+    // statement has run, having received them); -1 otherwise. For reserving room.
+    qint64 resultRows() const;
     QString errorText() const;
 
 private:

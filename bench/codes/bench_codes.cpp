@@ -8,12 +8,14 @@
 
 #include "bench/support/LibpqBaseline.h"
 #include "common/AdoQuery.h"
+#include "common/OdbcBulk.h"
 #include "codes/TOpenCodeTree.h"
 #include "codes/gui/TfrmCodeTree.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
@@ -21,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -75,9 +79,28 @@ QString CodeSetTable(int codes)
     return codes == kCodes ? kTable : QStringLiteral("KZBENCH%1").arg(codes);
 }
 
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+template <typename Fn>
+double TimeMs(Fn fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Opening a code set (both queries and the tree, as the picker does) beside the libpq fetch of
 // the same code rows, at three sizes: the ratio is our time over libpq's (goal: at most 2), the
-// peak the resident size the opening added.
+// peak the resident size the opening added. The runs alternate (libpq, opening, the parts of
+// the opening) so that a busy machine weighs on all of them alike; each figure is the median.
+// driver_ms is psqlODBC alone: the statement run and its rows received into the driver, read_ms
+// that and the rows read out in blocks as texts, the rest of open_ms the table check, the
+// frequently used codes, the transaction and the tree.
 void BM_OpenCodeSetVsLibpq(benchmark::State &state)
 {
     const int codes = int(state.range(0));
@@ -85,25 +108,43 @@ void BM_OpenCodeSetVsLibpq(benchmark::State &state)
     PGconn *pg = LibpqBaseline::connect(g_database);
     const QString sql = QStringLiteral("SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF FROM ")
         + table + QStringLiteral(" WHERE (INVALID = '1') ORDER BY ININO");
-    double ours = 0, libpq = 0, fetch = 0, peak = 0;
+    const QSqlDatabase db = QSqlDatabase::database(g_connection);
+    constexpr int kRounds = 9;
+    std::vector<double> ours, libpq, driver, read;
+    double peak = 0;
     int nodes = 0;
     for (auto _ : state) {
-        libpq = LibpqBaseline::medianMs(5, [&] { benchmark::DoNotOptimize(LibpqBaseline::fetchAll(pg, sql)); });
-        LibpqBaseline::resetPeak();
-        ours = LibpqBaseline::medianMs(5, [&] {
-            TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
-            nodes = tree.GetCodeItem(table, QString()).Code().Count();
-        });
-        peak = LibpqBaseline::peakRssMb();
-        TAdoQuery query(g_connection);
-        query.setSql(sql);
-        fetch = LibpqBaseline::medianMs(5, [&] { query.open(); });
+        for (int round = 0; round < kRounds; ++round) {
+            libpq.push_back(TimeMs([&] { benchmark::DoNotOptimize(LibpqBaseline::fetchAll(pg, sql)); }));
+            if (round == 0)
+                LibpqBaseline::resetPeak();
+            ours.push_back(TimeMs([&] {
+                TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
+                nodes = tree.GetCodeItem(table, QString()).Code().Count();
+            }));
+            if (round == 0)
+                peak = LibpqBaseline::peakRssMb();
+            driver.push_back(TimeMs([&] {
+                OdbcBulk::BlockReader reader(db, sql, {});
+                benchmark::DoNotOptimize(reader.usable());
+            }));
+            read.push_back(TimeMs([&] {
+                OdbcBulk::BlockReader reader(db, sql, {});
+                qint64 chars = 0;
+                while (reader.next())
+                    for (int r = 0; r < reader.rows(); ++r)
+                        for (int c = 0; c < reader.columns(); ++c)
+                            chars += reader.text(r, c).size();
+                benchmark::DoNotOptimize(chars);
+            }));
+        }
     }
     state.counters["codes"] = nodes;
-    state.counters["open_ms"] = ours;
-    state.counters["fetch_ms"] = fetch;
-    state.counters["libpq_ms"] = libpq;
-    state.counters["ratio"] = ours / libpq;
+    state.counters["open_ms"] = Median(ours);
+    state.counters["driver_ms"] = Median(driver);
+    state.counters["read_ms"] = Median(read);
+    state.counters["libpq_ms"] = Median(libpq);
+    state.counters["ratio"] = Median(ours) / Median(libpq);
     state.counters["peak_MB"] = peak;
     PQfinish(pg);
 }
@@ -136,7 +177,7 @@ void BM_BuildTreeOnly(benchmark::State &state)
     TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
     TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
     for (auto _ : state)
-        item.Code().Rebuild(item.CodeQuery());
+        item.Code().Rebuild(item.CodeRows());
     state.counters["codes"] = item.Code().Count();
 }
 
@@ -154,7 +195,7 @@ void BM_FirstKeystrokeTakesTheRows(benchmark::State &state)
     TOpenCodeItem &item = tree.GetCodeItem(kTable, QString());
     TCodeSearch search;
     for (auto _ : state) {
-        search.Load(item.CodeQuery());
+        search.Load(item.CodeRows(), item.Generation());
         search.SetText(QStringLiteral("单"));
     }
     state.counters["rows"] = search.RowCount();
@@ -190,8 +231,10 @@ void BM_TypingSession(benchmark::State &state)
 // The general client filter of the query object on the same rows, for comparison.
 void BM_ClientFilterForComparison(benchmark::State &state)
 {
-    TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
-    TAdoQuery &query = tree.GetCodeItem(kTable, QString()).CodeQuery();
+    TAdoQuery query(g_connection);
+    query.setSql(QStringLiteral(" SELECT CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING, CODE_LEAF  FROM ")
+                 + kTable + QStringLiteral(" WHERE INVALID = '1'  ORDER BY ININO "));
+    query.open();
     query.setFilter(QStringLiteral(" CODE LIKE '%12%' or CODE_ABR2 like '%12%' or CODE_SPELLING LIKE '%12%'"));
     for (auto _ : state) {
         query.setFiltered(true);

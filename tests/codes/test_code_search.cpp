@@ -109,13 +109,11 @@ TEST(CodeSearch, AskingForTheSetAgainSwitchesAnEarlierSearchOffAndAReloadIsSearc
     s.makeCodeTable(QStringLiteral("KZS3"), kSearchRows);
     TOpenCodeItem &item = s.tree().GetCodeItem(QStringLiteral("KZS3"), QString());
     item.Search().SetText(QStringLiteral("dy"));
-    ASSERT_TRUE(item.CodeQuery().setFilter(QStringLiteral("CODE LIKE '%01%'")));
-    item.CodeQuery().setFiltered(true);
 
     s.tree().GetCodeItem(QStringLiteral("KZS3"), QString());
     EXPECT_FALSE(item.Search().Filtered());
-    EXPECT_FALSE(item.CodeQuery().filtered());
-    EXPECT_EQ(item.CodeQuery().recordCount(), kSearchRows.size());
+    EXPECT_EQ(item.Search().ShownCount(), kSearchRows.size());
+    EXPECT_EQ(item.CodeRows().size(), kSearchRows.size());
 
     s.addCode(QStringLiteral("KZS3"), QStringLiteral("03||新党员|1|6|1|XDY"));
     s.tree().GetCodeItem(QStringLiteral("KZS3"), QString(), TOpenCodeTree::kRefreshAll);

@@ -152,3 +152,88 @@ TEST(OdbcBulk, InsertRowsWritesEveryRow)
     EXPECT_FALSE(OdbcBulk::InsertRows(db, u"bulk_in"_s, {u"no_such_column"_s}, {{u"1"_s}}, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// A statement of its own reads every column as the text Qt would show, over block borders and
+// past the bound width; its values are bound in order (a null text as NULL, an empty one as
+// the empty text); it runs in the caller's transaction; a failing statement is reported and
+// leaves the connection usable.
+TEST(OdbcBulk, AStatementOfItsOwnReadsTextsInTheCallersTransaction)
+{
+    REQUIRE_TEST_DATABASE();
+    QSqlDatabase db = connection();
+    const QString series = u"SELECT n, '党' || n::text AS t, CASE WHEN n % 2 = 0 THEN NULL ELSE 'x' END AS c,"
+                           " CASE WHEN n = 4 THEN repeat('长', 5000) ELSE '' END AS long_text,"
+                           " CAST('abc' AS varchar(3)) AS narrow"
+                           " FROM generate_series(1, 8) AS n ORDER BY n"_s;
+    const QList<QVariantList> expected = rowsThroughQt(series);
+    {
+        OdbcBulk::BlockReader reader(db, series, {}, 3);
+        ASSERT_TRUE(reader.usable()) << reader.errorText().toStdString();
+        EXPECT_EQ(reader.resultRows(), 8);
+        QList<QStringList> rows;
+        QList<QList<bool>> nulls;
+        while (reader.next())
+            for (int r = 0; r < reader.rows(); ++r) {
+                QStringList row;
+                QList<bool> rowNulls;
+                for (int c = 0; c < reader.columns(); ++c) {
+                    row.append(reader.text(r, c));
+                    rowNulls.append(reader.isNull(r, c));
+                    EXPECT_EQ(reader.value(r, c).toString(), row.last());
+                }
+                rows.append(row);
+                nulls.append(rowNulls);
+            }
+        EXPECT_EQ(reader.errorText(), QString());
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < rows[r].size(); ++c) {
+                SCOPED_TRACE(r * 100 + c);
+                EXPECT_EQ(rows[r][c], expected[r][c].toString());
+                EXPECT_EQ(nulls[r][c], expected[r][c].isNull());
+            }
+        EXPECT_EQ(rows[3][3].size(), 5000);
+    }
+
+    SqlTransaction transaction(db);
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE own_statement (k varchar(10), v varchar(10))"_s));
+    ASSERT_TRUE(query.exec(u"INSERT INTO own_statement VALUES ('a', '1'), ('b', ''), ('c', NULL)"_s));
+    struct Case
+    {
+        const char *name;
+        QStringList values;
+        QStringList keys;
+    };
+    const QList<Case> cases = {
+        {"a text", {u"1"_s, u"1"_s}, {u"a"_s}},
+        {"the empty text is not NULL", {u""_s, u""_s}, {u"b"_s}},
+        {"a null text is NULL", {QString(), QString()}, {u"c"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OdbcBulk::BlockReader reader(
+            db, u"SELECT k FROM own_statement WHERE v = ? OR (v IS NULL AND CAST(? AS varchar) IS NULL) ORDER BY k"_s, c.values);
+        ASSERT_TRUE(reader.usable()) << reader.errorText().toStdString();
+        QStringList keys;
+        while (reader.next())
+            for (int r = 0; r < reader.rows(); ++r)
+                keys.append(reader.text(r, 0));
+        EXPECT_EQ(keys, c.keys);
+    }
+
+    {
+        OdbcBulk::BlockReader reader(db, u"SELECT no_such_column FROM own_statement"_s, {});
+        EXPECT_FALSE(reader.usable());
+        EXPECT_FALSE(reader.errorText().isEmpty());
+        EXPECT_FALSE(reader.next());
+    }
+    // The failed statement spoils neither the transaction nor the connection.
+    ASSERT_TRUE(query.exec(u"SELECT count(*) FROM own_statement"_s)) << query.lastError().text().toStdString();
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 3);
+
+    OdbcBulk::BlockReader closed(QSqlDatabase(), u"SELECT 1"_s, {});
+    EXPECT_FALSE(closed.usable());
+    EXPECT_FALSE(closed.errorText().isEmpty());
+}
