@@ -387,6 +387,7 @@ bool TPackAhead::Finish(const QString &Folder, const QString &ArchivePath, const
                         const QStringList &StoredNames)
 {
     const QString folder = withoutTrailingSeparators(Folder);
+    QFile::remove(ArchivePath);
     const bool packed = finish(folder, ArchivePath, Password, StoredNames);
     DeleteFolder(folder);
     if (m_ahead)
@@ -415,7 +416,6 @@ bool TPackAhead::finish(const QString &folder, const QString &ArchivePath, const
             m_prompter.ShowInfo(m_ahead->failure);
         return false;
     }
-    QFile::remove(ArchivePath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
     QSaveFile archive(ArchivePath);
