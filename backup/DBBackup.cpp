@@ -60,7 +60,8 @@ bool TDBBackup::Run(const TBackupRequest &request, const QSqlDatabase &db)
 
     // The photos are packed straight from their folder (grafted in as "photo"), not copied
     // into the working folder first: the packing reads each photo once, and nothing is left
-    // to delete afterwards.
+    // to delete afterwards. They are packed on a thread of their own while the server's dump
+    // runs, so the two take the time of the longer one, not of both.
     QList<TGraftedFolder> grafts;
     if (!request.photoFolder.isEmpty() && QFileInfo(request.photoFolder).isDir()) {
         RemoveTempFolders(request.photoFolder);
@@ -68,6 +69,9 @@ bool TDBBackup::Run(const TBackupRequest &request, const QSqlDatabase &db)
     }
     if (m_progress.cancelled())
         return false;
+    TPackAhead packing(m_prompter, &m_progress);
+    if (!packing.Start(grafts, work->filePath(QStringLiteral("photo.run"))))
+        return Fail(QStringLiteral("无法建立工作文件夹"));
 
     m_progress.setText(QStringLiteral("正在备份数据库......."));
     try {
@@ -92,7 +96,9 @@ bool TDBBackup::Run(const TBackupRequest &request, const QSqlDatabase &db)
     // Beside the target, so that the final rename stays on one file system.
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName()
         + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (!PackArchive(pack, grafts, partial, request.archivePassword, m_prompter, &m_progress) || !QFileInfo::exists(partial)) {
+    // The dump is compressed already: deflating it again would cost time and gain nothing.
+    if (!packing.Finish(pack, partial, request.archivePassword, {QFileInfo(dump).fileName()})
+        || !QFileInfo::exists(partial)) {
         QFile::remove(partial);
         return m_progress.cancelled() ? false : Fail(QStringLiteral("压缩备份文件失败"));
     }

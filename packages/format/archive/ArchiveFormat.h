@@ -17,7 +17,7 @@ inline constexpr int kPathField = 255;
 inline constexpr int kLengthOffset = 1 + kPathField;
 inline constexpr int kEntryHeaderSize = kLengthOffset + 8;
 // File bytes move in blocks of this size.
-inline constexpr int kFileBlock = 16384;
+inline constexpr int kFileBlock = 64 * 1024;
 // Only this many characters of a password are stored and compared.
 inline constexpr int kPasswordLength = 32;
 // Settings texts are a few hundred bytes (a GUID file name, a password of at most 32

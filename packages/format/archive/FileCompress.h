@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class IPrompter;
 class IProgressSink;
@@ -58,6 +61,47 @@ public:
 private:
     IPrompter &m_prompter;
     IProgressSink *m_progress;
+};
+
+// The level number PackArchive packs at (fastest).
+inline constexpr int kPackArchiveLevel = 2;
+
+// PackArchive in two halves, for a caller that makes the packed folder's own files slowly (the
+// backup waits for the database dump): Start packs the grafted folders on a thread of its own
+// into a scratch file, while the caller goes on; Finish packs the folder's own files and joins
+// the grafts' run in its place. The archive has the bytes' layout PackArchive gives it (the same
+// entries in the same order), only its compressed stream is made of runs. The grafted folders
+// must not change between Start and Finish.
+class TPackAhead
+{
+public:
+    // As TFileCompress: the prompter gets the messages, the sink (may be null) the gauge of
+    // Finish and the cancel; the thread itself reports to neither.
+    TPackAhead(IPrompter &prompter, IProgressSink *progress = nullptr);
+    // Stops and waits for a thread still packing.
+    ~TPackAhead();
+    TPackAhead(const TPackAhead &) = delete;
+    TPackAhead &operator=(const TPackAhead &) = delete;
+
+    // False when the scratch file cannot be made (nothing was started).
+    bool Start(const QList<TGraftedFolder> &Grafts, const QString &ScratchFile);
+    // As PackArchive with the grafts of Start: deletes an existing ArchivePath, writes the
+    // archive (password required on unpacking) and deletes Folder and the scratch file
+    // whatever the outcome. Top-level files of Folder named in StoredNames are compressed
+    // already (the server's dump is): they go into stored blocks instead of being deflated
+    // again. True when the archive was written.
+    bool Finish(const QString &Folder, const QString &ArchivePath, const QString &Password,
+                const QStringList &StoredNames = {});
+
+private:
+    struct Ahead;
+    void stop();
+    bool finish(const QString &folder, const QString &ArchivePath, const QString &Password,
+                const QStringList &StoredNames);
+
+    IPrompter &m_prompter;
+    IProgressSink *m_progress;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 // Deletes an existing ArchivePath, packs Folder into it (fastest level, password required on
