@@ -56,9 +56,10 @@ bool DataFileWriter::flush()
     }
     if (m_text.isEmpty())
         return true;
-    const QByteArray bytes = GbkText::encode(m_text);
+    m_bytes.clear();
+    GbkText::appendEncoded(m_bytes, m_text);
     m_text.clear();
-    if (m_file->write(bytes) != bytes.size())
+    if (m_file->write(m_bytes) != m_bytes.size())
         m_failed = true;
     return !m_failed;
 }

@@ -39,6 +39,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_folder;
     QString m_text;
+    QByteArray m_bytes; // the GBK form of m_text, kept for the next block
     QString m_tableHead;
     qint64 m_tableStart = 0;
     bool m_tableHasRows = false;

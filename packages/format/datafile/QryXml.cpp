@@ -462,6 +462,13 @@ bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
     });
 }
 
+bool TQryXml::AddTable(const QString &table, const RowWalk &walk)
+{
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
+        return walk([&](const QVariantList &values) { addRow(values); }, readError);
+    });
+}
+
 bool TQryXml::SaveOrg(const QString &fileName)
 {
     if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于保存单位。")))

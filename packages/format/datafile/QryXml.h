@@ -5,7 +5,9 @@
 #include "packages/format/datafile/XmlField.h"
 
 #include <QString>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -66,6 +68,12 @@ public:
     // All rows of the open query, from its first row, as the table's rows of this organisation.
     bool AddTable(const QString &table, QSqlQuery &query);
     bool AddTable(const QString &table, TAdoQuery &query);
+    // Rows that come from elsewhere (a cursor read in blocks): 'walk' calls its argument once
+    // per row, with the values in the column order of the table's structure, and answers false
+    // with 'readError' set when the rows could not all be read (the table then adds nothing).
+    using RowWalk = std::function<bool(const std::function<void(const QVariantList &)> &addRow,
+                                       QString *readError)>;
+    bool AddTable(const QString &table, const RowWalk &walk);
     // Saves the data document as OrgFolder() + fileName (creating the folders) and, when a
     // photo folder is set and "outphoto" is not "0", copies the organisation's photos.
     bool SaveOrg(const QString &fileName);
