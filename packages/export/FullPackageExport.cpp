@@ -171,6 +171,8 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
 
         TQryXml xml(true);
         xml.SetPath(packageFolder + QChar(u'/'), request.withPhotos ? request.photoRoot : QString());
+        // The working folder is packed and removed; only the package itself must reach the disk.
+        xml.SetDurable(false);
         xml.SetInfo(QStringLiteral("orgcode"), code);
         xml.SetInfo(QStringLiteral("orgname"), request.orgName);
         xml.SetInfo(QStringLiteral("outtime"), when.toString(QStringLiteral("yyyyMMdd")));

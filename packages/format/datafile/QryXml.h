@@ -59,6 +59,10 @@ public:
     // --- writing, in this order ---------------------------------------------------------
     // Package folder = packageFile when it ends in "/", else its folder part.
     void SetPath(const QString &packageFile, const QString &photoFolder);
+    // Whether each saved data file is on the disk before it takes its name (the default). A
+    // package folder that is packed and then removed does not need it, and waiting for the disk
+    // once per organisation costs more than writing the rows.
+    void SetDurable(bool durable);
     // Starts the next organisation: a new <org> entry and an empty data document.
     void AddOrg(const QString &code, const QString &name);
     // Column list of a table, once per package, from the query's fields.
