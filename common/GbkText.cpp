@@ -78,9 +78,81 @@ QByteArray replacementOrEuro(const char *unit)
                                 : QByteArrayLiteral("\xEF\xBF\xBD");
 }
 
+// GBK bytes of each character of the Basic Multilingual Plane from U+0080 on: the low 16 bits
+// hold the bytes (first byte high), bit 16 says the character takes one byte only.
+class BmpTable
+{
+public:
+    BmpTable() : m_entries(0x10000 - 0x80, kQuestionMark)
+    {
+        Converter conv("GBK", "UTF-32LE");
+        if (!conv.valid())
+            return;
+        for (uint c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue; // halves of a pair are looked at in pairs
+            char *in = reinterpret_cast<char *>(&c);
+            size_t inLeft = sizeof c;
+            char bytes[8];
+            char *outPtr = bytes;
+            size_t outLeft = sizeof bytes;
+            const size_t rc = iconv(conv.handle(), &in, &inLeft, &outPtr, &outLeft);
+            iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
+            const size_t length = sizeof bytes - outLeft;
+            if (rc == static_cast<size_t>(-1) || inLeft != 0)
+                continue;
+            if (length == 1)
+                m_entries[c - 0x80] = kSingle | uchar(bytes[0]);
+            else if (length == 2)
+                m_entries[c - 0x80] = (uint(uchar(bytes[0])) << 8) | uchar(bytes[1]);
+        }
+    }
+
+    uint operator[](char16_t c) const { return m_entries[c - 0x80]; }
+
+    static constexpr uint kSingle = 0x10000;
+    static constexpr uint kQuestionMark = kSingle | '?';
+
+private:
+    std::vector<uint> m_entries;
+};
+
 } // namespace
 
 namespace GbkText {
+
+void appendEncoded(QByteArray &out, QStringView text)
+{
+    static const BmpTable table;
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 2);
+    char *to = out.data() + start;
+    const char16_t *from = text.utf16();
+    const char16_t *const end = from + text.size();
+    while (from < end) {
+        const char16_t c = *from++;
+        if (c < 0x80) {
+            *to++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            // GBK holds no character beyond the plane, and a lone half is no character: one
+            // '?' either way, a pair taken as one.
+            if (c < 0xDC00 && from < end && *from >= 0xDC00 && *from < 0xE000)
+                ++from;
+            *to++ = '?';
+            continue;
+        }
+        const uint entry = table[c];
+        if (entry & BmpTable::kSingle) {
+            *to++ = char(entry & 0xFF);
+        } else {
+            *to++ = char(entry >> 8);
+            *to++ = char(entry & 0xFF);
+        }
+    }
+    out.resize(to - out.constData());
+}
 
 QByteArray encode(const QString &text)
 {

@@ -1,7 +1,7 @@
 // The full-package export of a whole county against the server's own COPY of the same rows, in
 // one run:
-//   ours:   FullPackageExporter (return package, no photos): per organisation and table one
-//           query, rows into the data files, then the archive
+//   ours:   FullPackageExporter (return package, no photos): one cursor per table for the
+//           whole subtree, rows into the organisations' data files, then the archive
 //   theirs: COPY (the same columns of the same rows, one statement per table) TO STDOUT
 // The database comes from the argument, the connection from $MARROWFIELD_INI
 // (bench/export/run-bench.sh prepares both). Prints rows, wall times, rows per second, the
@@ -23,6 +23,29 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+namespace {
+
+// Notes when the export turns from writing the data files to packing them, so that the two
+// parts of the time can be told apart.
+class PhaseSink final : public IProgressSink
+{
+public:
+    explicit PhaseSink(const QElapsedTimer &clock) : m_clock(clock) {}
+    void setText(const QString &text) override
+    {
+        if (packingStarted < 0 && text == QStringLiteral("正在压缩数据包..."))
+            packingStarted = double(m_clock.nsecsElapsed()) / 1e9;
+    }
+    void setRange(int, int) override {}
+    void setValue(int) override {}
+    double packingStarted = -1;
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -76,10 +99,10 @@ int main(int argc, char *argv[])
     request.outputFolder = out.path();
     request.withPhotos = false;
     request.model = model;
-    NullProgressSink quiet;
     LibpqBaseline::resetPeak();
     timer.restart();
-    const TFullExportOutcome outcome = FullPackageExporter(db, request).run(quiet);
+    PhaseSink phases(timer);
+    const TFullExportOutcome outcome = FullPackageExporter(db, request).run(phases);
     const double oursSeconds = double(timer.nsecsElapsed()) / 1e9;
     const double peak = LibpqBaseline::peakRssMb();
     if (!outcome.ok) {
@@ -92,6 +115,8 @@ int main(int argc, char *argv[])
     std::printf("COPY TO    %8.2f s  %10.0f rows/s\n", copySeconds, double(copyRows) / copySeconds);
     std::printf("export     %8.2f s  %10.0f rows/s  package %.1f MB  peak RSS %.1f MB\n", oursSeconds,
                 double(copyRows) / oursSeconds, double(QFileInfo(outcome.packagePath).size()) / 1048576.0, peak);
+    std::printf("  of which data files %.2f s, packing and the rest %.2f s\n", phases.packingStarted,
+                oursSeconds - phases.packingStarted);
     std::printf("ratio (export rows/s : COPY rows/s) %.2f\n", copySeconds / oursSeconds);
     return 0;
 }

@@ -79,3 +79,34 @@ QString ExportRowQuery(const TExportTable &table)
     return QStringLiteral(" SELECT ") + cols + QStringLiteral(" FROM ") + t
         + QStringLiteral(" WHERE A0000 IN ( SELECT  A0000 FROM A01  WHERE  A01.A0160 = :C)");
 }
+
+QString ExportSubtreeQuery(const TExportTable &table)
+{
+    const QString &t = table.name;
+    QString key;
+    QString from;
+    // Within an organisation the rows come in the order they are stored, grouped by the record
+    // they hang on (a member's rows together, a meeting's rows together), as the organisation's
+    // own row query reads them through that record.
+    QString order;
+    if (IsOrgLifeChild(t)) {
+        key = QStringLiteral("DLIFE.D0107");
+        from = t + QStringLiteral(" INNER JOIN DLIFE ON ") + t + QStringLiteral(".DLIFECODE = DLIFE.DLIFECODE");
+        order = QStringLiteral("DLIFE.ctid, ");
+    } else if (table.businessType == QLatin1String("D") || t == QLatin1String("C04")) {
+        key = t + QStringLiteral(".D0107");
+        from = t;
+    } else if (t == QLatin1String("A01")) {
+        key = QStringLiteral("A01.A0160");
+        from = t;
+    } else {
+        // A0000 is A01's key, so the join gives each row once, as the member list did.
+        key = QStringLiteral("A01.A0160");
+        from = t + QStringLiteral(" INNER JOIN A01 ON ") + t + QStringLiteral(".A0000 = A01.A0000");
+        order = QStringLiteral("A01.ctid, ");
+    }
+    return QStringLiteral("SELECT ") + key + QStringLiteral(", ") + table.columns.join(QChar(u','))
+        + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + key
+        + QStringLiteral(" IN (SELECT D0107 FROM D01 WHERE D0107 = :C OR D0107 LIKE :BELOW)")
+        + QStringLiteral(" ORDER BY ") + key + QStringLiteral(" COLLATE \"C\", ") + order + t + QStringLiteral(".ctid");
+}

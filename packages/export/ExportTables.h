@@ -28,3 +28,10 @@ QList<TExportTable> ExportTablePlan(const TOpenStructure &model, const QSqlDatab
 // as ":C": organisation tables by D0107, member tables through the member's organisation A0160,
 // the organisation-life tables through their DLIFE record.
 QString ExportRowQuery(const TExportTable &table);
+
+// The statement that selects the table's rows for a whole subtree at once (the organisation
+// bound as ":C", Sql::BelowPattern of it as ":BELOW"): the organisation a row belongs to comes
+// first, as the row query of that organisation would find it, and the rows are ordered by it as
+// the organisations are walked ("D0107 COLLATE \"C\""), each organisation's rows in the order
+// they are stored. Organisations that are not in D01 are not walked, so their rows stay out.
+QString ExportSubtreeQuery(const TExportTable &table);

@@ -9,6 +9,7 @@
 #include "metadata/StructureDBManager.h"
 #include "packages/export/ExportNames.h"
 #include "packages/export/ExportTables.h"
+#include "packages/export/SubtreeRows.h"
 #include "packages/export/TransferOut.h"
 #include "packages/format/archive/FileCompress.h"
 #include "packages/format/datafile/QryXml.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,10 @@ private:
     IProgressSink &m_inner;
     std::function<bool()> m_cancelled;
 };
+
+// Rows per FETCH of a table's cursor: large enough that round trips do not count, small
+// enough that the blocks of all tables together stay a few megabytes.
+constexpr int kBlockRows = 2000;
 
 struct Stop
 {
@@ -165,6 +171,8 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
 
         TQryXml xml(true);
         xml.SetPath(packageFolder + QChar(u'/'), request.withPhotos ? request.photoRoot : QString());
+        // The working folder is packed and removed; only the package itself must reach the disk.
+        xml.SetDurable(false);
         xml.SetInfo(QStringLiteral("orgcode"), code);
         xml.SetInfo(QStringLiteral("orgname"), request.orgName);
         xml.SetInfo(QStringLiteral("outtime"), when.toString(QStringLiteral("yyyyMMdd")));
@@ -179,14 +187,39 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
                     firstVersion ? QStringLiteral("100")
                                  : QString::number(version.value(QStringLiteral("IVERSION")).toLongLong()));
 
+        const Sql::Params subtree{{QStringLiteral("C"), code}, {QStringLiteral("BELOW"), Sql::BelowPattern(code)}};
         TAdoQuery orgs = Sql::Open(
             m_db,
             QStringLiteral(" SELECT D0101, D0107 FROM D01 WHERE D0107 = :C OR D0107 LIKE :BELOW "
                            " ORDER BY D0107 COLLATE \"C\" "),
-            {{QStringLiteral("C"), code}, {QStringLiteral("BELOW"), Sql::BelowPattern(code)}});
+            subtree);
         if (orgs.isEmpty())
             Run::fail(QStringLiteral("当前库中没有组织") + code);
         run.outcome.orgCount = orgs.recordCount();
+        TAdoQuery members = Sql::Open(
+            m_db,
+            QStringLiteral("SELECT COUNT(*) AS N FROM A01 WHERE A01.A0160 IN "
+                           "(SELECT D0107 FROM D01 WHERE D0107 = :C OR D0107 LIKE :BELOW)"),
+            subtree);
+        run.outcome.memberCount = members.value(QStringLiteral("N")).toLongLong();
+
+        // One cursor per table for the whole subtree, all open side by side and read a block at
+        // a time as the organisations are walked: a few statements instead of one per
+        // organisation and table, and memory for one block of each table.
+        std::vector<std::unique_ptr<SubtreeRows>> tables;
+        tables.reserve(size_t(plan.size()));
+        for (const TExportTable &table : plan) {
+            run.checkCancel();
+            try {
+                tables.push_back(std::make_unique<SubtreeRows>(
+                    m_db, QStringLiteral("export_rows_%1").arg(tables.size()), ExportSubtreeQuery(table),
+                    subtree, kBlockRows));
+            } catch (const DatabaseError &error) {
+                Run::fail(table.name + QStringLiteral("：") + error.text());
+            }
+            if (!xml.AddStructure(table.name, tables.back()->record()))
+                Run::fail(xml.ErrorText());
+        }
 
         sink.setRange(0, run.outcome.orgCount);
         int done = 0;
@@ -197,29 +230,24 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
             xml.AddOrg(orgCode, orgName);
             sink.setValue(++done);
             sink.setText(QStringLiteral("正在导出[") + orgName + QStringLiteral("]数据..."));
-            for (const TExportTable &table : plan) {
+            for (qsizetype t = 0; t < plan.size(); ++t) {
                 run.checkCancel();
-                QSqlQuery rows(m_db);
-                rows.setForwardOnly(true);
-                if (!rows.prepare(ExportRowQuery(table)))
-                    Run::fail(table.name + QStringLiteral("：") + ErrorText(rows.lastError()));
-                rows.bindValue(QStringLiteral(":C"), orgCode);
-                if (!rows.exec())
-                    Run::fail(table.name + QStringLiteral("：") + ErrorText(rows.lastError()));
-                if (done == 1 && !xml.AddStructure(table.name, rows))
-                    Run::fail(xml.ErrorText());
-                if (!xml.AddTable(table.name, rows))
-                    Run::fail(xml.ErrorText());
-                if (table.name == QLatin1String("A01")) {
-                    TAdoQuery count = Sql::Open(
-                        m_db, QStringLiteral("SELECT COUNT(*) AS N FROM A01 WHERE A01.A0160 = :C"),
-                        {{QStringLiteral("C"), orgCode}});
-                    run.outcome.memberCount += count.value(QStringLiteral("N")).toLongLong();
-                }
+                SubtreeRows &rows = *tables[size_t(t)];
+                const bool written = xml.AddTable(plan[t].name, [&](const auto &addRow, QString *readError) {
+                    return rows.take(orgCode, addRow, readError) >= 0;
+                });
+                if (!written)
+                    Run::fail(plan[t].name + QStringLiteral("：") + xml.ErrorText());
             }
             if (!xml.SaveOrg(QStringLiteral("data.xml")))
                 Run::fail(xml.ErrorText());
         }
+        for (qsizetype t = 0; t < plan.size(); ++t) {
+            QString error;
+            if (!tables[size_t(t)]->allTaken(&error))
+                Run::fail(plan[t].name + QStringLiteral("：") + error);
+        }
+        tables.clear();
         xml.SetInfo(QStringLiteral("psncount"), QString::number(run.outcome.memberCount));
         if (!xml.SaveInfo())
             Run::fail(xml.ErrorText());

@@ -44,6 +44,36 @@ TEST(GbkText, EuroSignComesBackWhereverTheByte0x80StandsAlone)
     }
 }
 
+// The table-driven bulk encoder gives exactly the bytes of the conversion it replaces, for every
+// character of the plane (one string, so a single mismatch fails) and for the UTF-16 that is not
+// a character: pairs, lone halves and a half at the end.
+TEST(GbkText, BulkEncodingGivesTheBytesOfTheConversionForEveryCharacter)
+{
+    QString plane;
+    for (uint c = 1; c < 0x10000; ++c)
+        if (c < 0xD800 || c >= 0xE000)
+            plane.append(QChar(char16_t(c)));
+    QByteArray bulk = "kept ";
+    GbkText::appendEncoded(bulk, plane);
+    EXPECT_TRUE(bulk.startsWith("kept "));
+    EXPECT_TRUE(bulk.mid(5) == GbkText::encode(plane));
+
+    const QString cases[] = {
+        QStringLiteral("a😀b"),
+        QStringLiteral("x") + QChar(char16_t(0xD83D)) + QStringLiteral("y"),
+        QString(QChar(char16_t(0xDE00))) + QStringLiteral("中"),
+        QStringLiteral("中") + QChar(char16_t(0xD83D)),
+        QString(QChar(char16_t(0xD83D))) + QChar(char16_t(0xD83D)) + QChar(char16_t(0xDE00)),
+        QStringLiteral("5€ 中€ 亐"),
+        QString(),
+    };
+    for (const QString &text : cases) {
+        QByteArray bytes;
+        GbkText::appendEncoded(bytes, text);
+        EXPECT_EQ(bytes, GbkText::encode(text)) << text.toStdString();
+    }
+}
+
 TEST(Scrambler, IsAnExactInverseForEveryByteString)
 {
     EXPECT_TRUE(ScrambleText({}).isEmpty());

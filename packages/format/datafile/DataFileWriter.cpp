@@ -56,9 +56,10 @@ bool DataFileWriter::flush()
     }
     if (m_text.isEmpty())
         return true;
-    const QByteArray bytes = GbkText::encode(m_text);
+    m_bytes.clear();
+    GbkText::appendEncoded(m_bytes, m_text);
     m_text.clear();
-    if (m_file->write(bytes) != bytes.size())
+    if (m_file->write(m_bytes) != m_bytes.size())
         m_failed = true;
     return !m_failed;
 }
@@ -128,7 +129,7 @@ bool DataFileWriter::save(const QString &path, QString *error)
         return XmlLayout::saveBytes({GbkText::encode(head() + QStringLiteral("<root></root>\r\n"))},
                                     path, error);
     m_text.append(QLatin1StringView("</root>\r\n"));
-    const bool written = flush() && m_file->flush() && ::fsync(m_file->handle()) == 0;
+    const bool written = flush() && m_file->flush() && (!m_durable || ::fsync(m_file->handle()) == 0);
     if (!written)
         return fail(QStringLiteral("无法写入文件“%1”：%2").arg(path, m_file->errorString()), error);
     if (!m_folder.isEmpty()

@@ -23,6 +23,9 @@ public:
 
     // Drops everything written so far (a new organisation begins).
     void reset();
+    // Whether save() waits until the file is on the disk before it takes the final name (the
+    // default). Files of a working folder that is packed and then removed need not wait.
+    void setDurable(bool durable) { m_durable = durable; }
     // The folder the file will be saved in, when known: the temporary file is made there so that
     // saving is a rename. Without one it is made in the system's temporary folder.
     bool beginTable(const QString &table, const QString &folder, QString *error);
@@ -39,8 +42,10 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_folder;
     QString m_text;
+    QByteArray m_bytes; // the GBK form of m_text, kept for the next block
     QString m_tableHead;
     qint64 m_tableStart = 0;
     bool m_tableHasRows = false;
     bool m_failed = false;
+    bool m_durable = true;
 };

@@ -383,6 +383,11 @@ void TQryXml::SetPath(const QString &packageFile, const QString &photoFolder)
     d->photoFolder = OrgPaths::withTrailingSeparator(photoFolder);
 }
 
+void TQryXml::SetDurable(bool durable)
+{
+    d->dataFile.setDurable(durable);
+}
+
 void TQryXml::AddOrg(const QString &code, const QString &name)
 {
     if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于增加单位。")))
@@ -459,6 +464,13 @@ bool TQryXml::AddTable(const QString &table, TAdoQuery &query)
             addRow(values);
         }
         return true;
+    });
+}
+
+bool TQryXml::AddTable(const QString &table, const RowWalk &walk)
+{
+    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
+        return walk([&](const QVariantList &values) { addRow(values); }, readError);
     });
 }
 

@@ -5,7 +5,9 @@
 #include "packages/format/datafile/XmlField.h"
 
 #include <QString>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -57,6 +59,10 @@ public:
     // --- writing, in this order ---------------------------------------------------------
     // Package folder = packageFile when it ends in "/", else its folder part.
     void SetPath(const QString &packageFile, const QString &photoFolder);
+    // Whether each saved data file is on the disk before it takes its name (the default). A
+    // package folder that is packed and then removed does not need it, and waiting for the disk
+    // once per organisation costs more than writing the rows.
+    void SetDurable(bool durable);
     // Starts the next organisation: a new <org> entry and an empty data document.
     void AddOrg(const QString &code, const QString &name);
     // Column list of a table, once per package, from the query's fields.
@@ -66,6 +72,12 @@ public:
     // All rows of the open query, from its first row, as the table's rows of this organisation.
     bool AddTable(const QString &table, QSqlQuery &query);
     bool AddTable(const QString &table, TAdoQuery &query);
+    // Rows that come from elsewhere (a cursor read in blocks): 'walk' calls its argument once
+    // per row, with the values in the column order of the table's structure, and answers false
+    // with 'readError' set when the rows could not all be read (the table then adds nothing).
+    using RowWalk = std::function<bool(const std::function<void(const QVariantList &)> &addRow,
+                                       QString *readError)>;
+    bool AddTable(const QString &table, const RowWalk &walk);
     // Saves the data document as OrgFolder() + fileName (creating the folders) and, when a
     // photo folder is set and "outphoto" is not "0", copies the organisation's photos.
     bool SaveOrg(const QString &fileName);

@@ -1,0 +1,119 @@
+#include "packages/export/SubtreeRows.h"
+
+#include "common/DatabaseError.h"
+#include "common/OdbcBulk.h"
+#include "common/SqlQuery.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+SubtreeRows::SubtreeRows(QSqlDatabase db, const QString &name, const QString &sql,
+                         const QList<std::pair<QString, QVariant>> &params, int blockRows)
+    : m_db(std::move(db)), m_name(name), m_blockRows(std::max(1, blockRows))
+{
+    Sql::Exec(m_db, QStringLiteral("DECLARE ") + m_name + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql, params);
+    QString error;
+    if (!fetch(&error)) {
+        close();
+        throw DatabaseError(error);
+    }
+}
+
+SubtreeRows::~SubtreeRows()
+{
+    close();
+}
+
+void SubtreeRows::close()
+{
+    m_reader.reset();
+    m_fetch.reset();
+    if (m_name.isEmpty())
+        return;
+    // A failed statement has aborted the transaction, which closes the cursor with it; the
+    // transaction's end then decides, so a failure here adds nothing to report.
+    QSqlQuery closing(m_db);
+    closing.exec(QStringLiteral("CLOSE ") + m_name);
+    m_name.clear();
+}
+
+QSqlRecord SubtreeRows::record() const
+{
+    return m_record;
+}
+
+bool SubtreeRows::fetch(QString *error)
+{
+    m_reader.reset();
+    m_copied.clear();
+    m_rows = 0;
+    m_at = 0;
+    if (m_spent)
+        return true;
+    if (!m_fetch) {
+        m_fetch = std::make_unique<QSqlQuery>(m_db);
+        m_fetch->setForwardOnly(true);
+    }
+    if (!m_fetch->exec(QStringLiteral("FETCH FORWARD %1 FROM ").arg(m_blockRows) + m_name)) {
+        *error = m_fetch->lastError().text();
+        return false;
+    }
+    if (m_record.isEmpty()) {
+        m_record = m_fetch->record();
+        m_record.remove(0);
+        m_columns = m_record.count();
+    }
+    m_reader = std::make_unique<OdbcBulk::BlockReader>(*m_fetch, m_blockRows);
+    if (m_reader->usable()) {
+        // One FETCH answers at most one block, and the reader takes it in one go.
+        if (m_reader->next())
+            m_rows = m_reader->rows();
+        else if (!m_reader->errorText().isEmpty()) {
+            *error = m_reader->errorText();
+            return false;
+        }
+    } else {
+        m_reader.reset();
+        while (m_fetch->next()) {
+            QVariantList values;
+            values.reserve(m_columns + 1);
+            for (int c = 0; c <= m_columns; ++c)
+                values.append(m_fetch->value(c));
+            m_copied.push_back(std::move(values));
+        }
+        if (m_fetch->lastError().type() != QSqlError::NoError) {
+            *error = m_fetch->lastError().text();
+            return false;
+        }
+        m_rows = int(m_copied.size());
+    }
+    m_spent = m_rows < m_blockRows;
+    return true;
+}
+
+QString SubtreeRows::keyAt(int row) const
+{
+    return m_reader ? m_reader->value(row, 0).toString() : m_copied[size_t(row)].at(0).toString();
+}
+
+void SubtreeRows::rowValues(int row, QVariantList *values) const
+{
+    values->clear();
+    if (m_reader) {
+        for (int c = 1; c <= m_columns; ++c)
+            values->append(m_reader->value(row, c));
+    } else {
+        const QVariantList &copied = m_copied[size_t(row)];
+        values->append(copied.mid(1));
+    }
+}
+
+bool SubtreeRows::allTaken(QString *error)
+{
+    if (m_at >= m_rows && !fetch(error))
+        return false;
+    if (m_rows == 0)
+        return true;
+    *error = QStringLiteral("数据行的单位顺序与单位列表不一致：%1").arg(keyAt(m_at));
+    return false;
+}
