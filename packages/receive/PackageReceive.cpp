@@ -24,23 +24,17 @@ bool IsFullPackage(const QString &type)
     return type == u"0"_s || type == u"1"_s;
 }
 
+QMap<QString, qint64> ByTable(const QHash<QString, qint64> &counts)
+{
+    QMap<QString, qint64> byTable;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byTable.insert(it.key(), it.value());
+    return byTable;
+}
+
 QList<TTableEffect> Effects(const TFullPackageReceive &receive)
 {
-    QStringList tables = receive.Removed().keys() + receive.Added().keys();
-    tables.sort();
-    tables.removeDuplicates();
-    QList<TTableEffect> effects;
-    for (const QString &table : tables) {
-        const qint64 removed = receive.Removed().value(table);
-        const qint64 added = receive.Added().value(table);
-        TTableEffect effect;
-        effect.Table = table;
-        effect.Replaced = std::min(removed, added);
-        effect.Inserted = added - effect.Replaced;
-        effect.Deleted = removed - effect.Replaced;
-        effects.append(effect);
-    }
-    return effects;
+    return TableEffectsOf(ByTable(receive.Removed()), ByTable(receive.Added()));
 }
 
 QList<TMemberMove> Moves(const QSqlDatabase &db)
