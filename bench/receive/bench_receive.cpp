@@ -87,6 +87,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "choosing failed: %s\n", qPrintable(prompter.texts().join(u" | "_s)));
         return 1;
     }
+    const double chooseSeconds = timer.elapsed() / 1000.0;
     TReceiveRequest receiveRequest;
     receiveRequest.LoginUserId = u"admin"_s;
     TPackageReceive receive(prompter, quiet);
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
     const double theirs = rows / copySeconds;
     std::printf("rows: %lld in %lld tables\n", static_cast<long long>(rows), static_cast<long long>(tables.size()));
     std::printf("receive:   %8.2f s  %10.0f rows/s  (unpack, read, check, write, merge, commit)\n", receiveSeconds, ours);
+    std::printf("  of which choosing (unpack, read the index): %.2f s\n", chooseSeconds);
     std::printf("COPY FROM: %8.2f s  %10.0f rows/s\n", copySeconds, theirs);
     std::printf("ratio receive / COPY FROM: %.2f (target at least 0.30)\n", ours / theirs);
     std::printf("peak resident memory of the receive: %.0f MiB (target under 256)\n", peak);

@@ -9,6 +9,7 @@
 #include "packages/receive/ChosenPackage.h"
 #include "packages/receive/PackageChecks.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMetaType>
@@ -16,6 +17,9 @@
 #include <QSqlRecord>
 
 Q_LOGGING_CATEGORY(lcReceive, "marrowfield.receive")
+// Where a receive's time goes, phase by phase; off unless asked for
+// (QT_LOGGING_RULES="marrowfield.receive.timing.debug=true").
+Q_LOGGING_CATEGORY(lcReceiveTiming, "marrowfield.receive.timing", QtWarningMsg)
 
 namespace {
 
@@ -57,6 +61,17 @@ bool IsLifeTable(const QString &t)
 {
     return IsOneOf(t, {u"FACTMEMBERS", u"SHOULDMEMBERS", u"DLIFEACCESSORIES"});
 }
+
+// Says how long each phase took, on the timing category.
+class PhaseClock
+{
+public:
+    PhaseClock() { m_timer.start(); }
+    void lap(const char *phase) { qCDebug(lcReceiveTiming, "%s: %lld ms", phase, m_timer.restart()); }
+
+private:
+    QElapsedTimer m_timer;
+};
 
 const QString kLeaving = u"(A0159 LIKE '6%' or A0159 in ('11','21','31','41','51'))"_s;
 const QString kOrdinary = u"(A0159 NOT LIKE '6%' and A0159 NOT IN ('11','21','31','41','51'))"_s;
@@ -242,7 +257,11 @@ bool TFullPackageReceive::Flush(Template &t)
     if (t.Pending.isEmpty())
         return true;
     QString error;
-    if (!OdbcBulk::InsertRows(m_db, t.Target, t.Columns, t.Pending, t.NotText, &error)) {
+    QElapsedTimer writing;
+    writing.start();
+    const bool written = OdbcBulk::InsertRows(m_db, t.Target, t.Columns, t.Pending, t.NotText, &error);
+    m_writeNs += writing.nsecsElapsed();
+    if (!written) {
         m_error = u"表【"_s + t.Table + u"】的数据无法写入："_s + error;
         return false;
     }
@@ -437,6 +456,12 @@ TReceiveOutcome TFullPackageReceive::Run()
     m_step = 0;
     m_progress.setText(u"正在导入数据..."_s);
     m_progress.setRange(0, upload ? orgCount + 15 : orgCount + 4);
+    PhaseClock clock;
+    const auto rowsLap = [&](const char *phase) {
+        qCDebug(lcReceiveTiming, "  of which writing rows: %lld ms", m_writeNs / 1000000);
+        m_writeNs = 0;
+        clock.lap(phase);
+    };
     try {
         for (const QString &table : std::as_const(m_tables)) {
             // The content checks ran at choosing; the catalogue is asked again here, inside the
@@ -449,25 +474,33 @@ TReceiveOutcome TFullPackageReceive::Run()
         CreateTempTables();
         PrepareInsertTemplates();
         m_progress.setValue(m_step += 2);
+        clock.lap("temporary tables and insert templates");
 
         Sql::Exec(m_db, u" INSERT INTO A01_TMP1 SELECT A01.* FROM A01 WHERE "_s + Below(u"A01.A0160"_s),
                   {{u"O"_s, Sql::Text(m_org)}, {u"BELOW"_s, Sql::BelowPattern(m_org)}});
+        clock.lap("old members kept aside");
         if (upload) {
             DelOldDate();
+            clock.lap("old rows deleted");
         } else if (m_tables.contains(u"A01"_s)) {
             // A return reads every organisation's members first; their old rows then go at once.
             const TReceiveOutcome members = ReadOrganisations(true, false);
             if (members != TReceiveOutcome::Done)
                 return members;
+            rowsLap("members read and written");
             DelOldRetrunDate();
+            clock.lap("old rows deleted");
         }
         const TReceiveOutcome rows = ReadOrganisations(false, true);
         if (rows != TReceiveOutcome::Done)
             return rows;
+        rowsLap("rows read and written");
         AfterTableRows();
+        clock.lap("identifiers filled and duplicates removed");
         if (upload) {
             RenewGuids();
             DealOldPersonData();
+            clock.lap("identifiers renewed and old member rows settled");
         }
         m_progress.setValue(++m_step);
         m_progress.setText(u"正在进行最后的数据处理..."_s);
@@ -477,7 +510,9 @@ TReceiveOutcome TFullPackageReceive::Run()
             MergeTempTables();
         else
             MergeReturn();
+        clock.lap("merged");
         ReadPhotoOrgs();
+        clock.lap("photo organisations read");
         m_progress.setValue(m_step = std::max(m_step, upload ? orgCount + 15 : orgCount + 4));
         return TReceiveOutcome::Done;
     } catch (const DatabaseError &error) {

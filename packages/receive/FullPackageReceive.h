@@ -86,4 +86,5 @@ private:
     QHash<QString, qint64> m_added;
     QStringList m_photoOrgs;
     int m_step = 0;
+    qint64 m_writeNs = 0; // time spent writing rows since the last phase ended
 };
