@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -22,11 +23,6 @@ namespace {
 
 // Text columns are bound this wide (in characters); a longer value is read on its own.
 constexpr SQLULEN kMaxBoundChars = 1024;
-// PostgreSQL takes up to 65535 parameters per statement, but psqlODBC loses its place in the
-// server's reply when the parameter description grows large (21 000 parameters did); a few
-// thousand keep each statement well inside what it reads.
-constexpr int kMaxParameters = 4000;
-constexpr int kMaxRowsPerInsert = 1000;
 
 SQLHANDLE handleOf(const QVariant &handle)
 {
@@ -529,12 +525,159 @@ bool OdbcBulk::InsertRows(const QSqlDatabase &database, const QString &table,
 
 namespace {
 
-// The multi-row insert behind both forms of InsertRows; 'value(row, column)' gives a row's
-// value as a view that stays valid until the call returns.
+// A block is one statement: its rows travel as one text array per column. The bounds keep the
+// client's array texts and the server's parsed arrays a few tens of megabytes at most.
+constexpr qsizetype kMaxRowsPerBlock = 50000;
+constexpr qsizetype kMaxCharsPerBlock = 8 * 1024 * 1024;
+
+// The columns of a table as the server reads values into them: each column's type by its own
+// qualified name, without the modifier (the insert's assignment then checks lengths and
+// rounds, as for a plain INSERT: a cast to "varchar(20)" would cut a long text silently, and
+// the SQL spelling "character" alone means one character), and a signature of every column's
+// name and type by which a statement notices that the table was made anew since.
+struct TableShape
+{
+    QString signature;
+    QHash<QString, QString> types; // lower-case column name -> type
+};
+
+// The per-column signature, spelled alike by the look-up and by the check inside each insert.
+const QString kShapeOfTable = QStringLiteral(
+    "SELECT string_agg(a.attname || ' ' || a.atttypid, ';' ORDER BY a.attnum)"
+    " FROM pg_catalog.pg_attribute a WHERE a.attrelid = CAST(? AS pg_catalog.regclass)"
+    " AND a.attnum > 0 AND NOT a.attisdropped");
+
+// Shapes looked up once per connection and table. An entry may be stale (the table dropped and
+// made again, or the handle reused by a later connection): every insert checks the signature
+// on the server, writes nothing on a mismatch, and the shape is then looked up again.
+class ShapeCache
+{
+public:
+    static ShapeCache &instance()
+    {
+        static ShapeCache cache;
+        return cache;
+    }
+    bool find(SQLHDBC connection, const QString &table, TableShape *shape)
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_shapes.constFind(key(connection, table));
+        if (found == m_shapes.cend())
+            return false;
+        *shape = found.value();
+        return true;
+    }
+    void store(SQLHDBC connection, const QString &table, const TableShape &shape)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_shapes.size() > 4096)
+            m_shapes.clear();
+        m_shapes.insert(key(connection, table), shape);
+    }
+
+private:
+    static QString key(SQLHDBC connection, const QString &table)
+    {
+        return QString::number(quintptr(connection), 16) + QLatin1Char('/') + table.toLower();
+    }
+    QMutex m_mutex;
+    QHash<QString, TableShape> m_shapes;
+};
+
+bool lookUpShape(const QSqlDatabase &database, const QString &table, TableShape *shape, QString *error)
+{
+    OdbcBulk::BlockReader reader(
+        database,
+        QStringLiteral("SELECT a.attname, pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(t.typname),"
+                       " s.signature FROM pg_catalog.pg_attribute a"
+                       " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+                       " JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace, (") + kShapeOfTable + QStringLiteral(") AS s(signature)"
+                       " WHERE a.attrelid = CAST(? AS pg_catalog.regclass) AND a.attnum > 0 AND NOT a.attisdropped"),
+        {table, table});
+    if (!reader.usable()) {
+        *error = reader.errorText();
+        return false;
+    }
+    *shape = {};
+    while (reader.next())
+        for (int r = 0; r < reader.rows(); ++r) {
+            shape->types.insert(reader.text(r, 0), reader.text(r, 1));
+            shape->signature = reader.text(r, 2);
+        }
+    if (!reader.errorText().isEmpty()) {
+        *error = reader.errorText();
+        return false;
+    }
+    return true;
+}
+
+// The statement for a block: the arrays are unnested into rows and each value is read by its
+// column's type. A column the table does not have is left as text for the server to name.
+QString unnestInsert(const QString &table, const QStringList &columns, const TableShape &shape)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(") SELECT ");
+    QString arrays, names;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString name = QStringLiteral("v") + QString::number(c);
+        const QString type = shape.types.value(columns.at(c).toLower());
+        if (c > 0) {
+            sql += QStringLiteral(", ");
+            arrays += QStringLiteral(", ");
+            names += QStringLiteral(", ");
+        }
+        if (type.isEmpty())
+            sql += QStringLiteral("u.") + name;
+        else
+            sql += QStringLiteral("CAST(u.") + name + QStringLiteral(" AS ") + type + QLatin1Char(')');
+        arrays += QStringLiteral("CAST(? AS text[])");
+        names += name;
+    }
+    return sql + QStringLiteral(" FROM unnest(") + arrays + QStringLiteral(") AS u(") + names
+        + QStringLiteral(") WHERE (") + kShapeOfTable + QStringLiteral(") = ?");
+}
+
+// Appends one value to an array text: quoted, with '"' and '\' escaped, or the bare NULL.
+void appendElement(QString &array, QStringView value, bool null)
+{
+    if (array.size() > 1)
+        array += QLatin1Char(',');
+    if (null) {
+        array += QLatin1String("NULL");
+        return;
+    }
+    array += QLatin1Char('"');
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t ch = value[i].unicode();
+        if (ch == u'"' || ch == u'\\') {
+            array += value.sliced(plain, i - plain);
+            array += QLatin1Char('\\');
+            plain = i;
+        }
+    }
+    array += value.sliced(plain);
+    array += QLatin1Char('"');
+}
+
+// Binds a text as a long character parameter (its buffer must live until the statement ran).
+bool bindText(SQLHSTMT statement, SQLUSMALLINT number, const QString &text, SQLLEN *length)
+{
+    *length = SQLLEN(text.size() * 2);
+    return SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR,
+                                          SQLULEN(std::max<qsizetype>(1, text.size())), 0,
+                                          const_cast<char16_t *>(reinterpret_cast<const char16_t *>(text.utf16())),
+                                          *length, length));
+}
+
+// The insert behind every form of InsertRows: one statement per block whose values are bound as
+// one text array per column; 'value(row, column)' gives a row's value as a view that stays
+// valid until the call returns.
 template <typename Value>
 bool insertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
                 qsizetype rowCount, Value value, const QList<bool> &emptyAsNull, QString *error)
 {
+    QString failure;
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
@@ -549,61 +692,77 @@ bool insertRows(const QSqlDatabase &database, const QString &table, const QStrin
         : SQL_NULL_HANDLE;
     if (connection == SQL_NULL_HANDLE)
         return fail(QStringLiteral("不是 ODBC 连接"));
+
+    TableShape shape;
+    bool fresh = false;
+    if (!ShapeCache::instance().find(connection, table, &shape)) {
+        if (!lookUpShape(database, table, &shape, &failure))
+            return fail(failure);
+        ShapeCache::instance().store(connection, table, shape);
+        fresh = true;
+    }
+
     SQLHSTMT statement = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
         return fail(diagnostics(SQL_HANDLE_DBC, connection));
     const auto freeStatement = qScopeGuard([&] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+    const auto prepare = [&] {
+        const QString sql = unnestInsert(table, columns, shape);
+        SQLFreeStmt(statement, SQL_RESET_PARAMS);
+        return SQL_SUCCEEDED(SQLPrepareW(statement, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())),
+                                         SQLINTEGER(sql.size())));
+    };
+    if (!prepare())
+        return fail(diagnostics(SQL_HANDLE_STMT, statement));
 
-    const int width = int(columns.size());
-    const int perStatement = std::max(1, std::min(kMaxRowsPerInsert, kMaxParameters / width));
-    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-        + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
-    QString rowMarks = QStringLiteral("(?");
-    for (int c = 1; c < width; ++c)
-        rowMarks += QStringLiteral(", ?");
-    rowMarks += QLatin1Char(')');
-
-    int preparedRows = 0;
-    std::vector<SQLLEN> indicators;
-    static const char16_t kEmpty[1] = {0};
-    for (qsizetype first = 0; first < rowCount; first += perStatement) {
-        const int count = int(std::min<qsizetype>(perStatement, rowCount - first));
-        if (count != preparedRows) {
-            QString sql = head;
-            sql.reserve(head.size() + count * (rowMarks.size() + 2));
-            for (int r = 0; r < count; ++r) {
-                if (r > 0)
-                    sql += QStringLiteral(", ");
-                sql += rowMarks;
-            }
-            SQLFreeStmt(statement, SQL_RESET_PARAMS);
-            if (!SQL_SUCCEEDED(SQLPrepareW(statement,
-                                           const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())),
-                                           SQLINTEGER(sql.size()))))
-                return fail(diagnostics(SQL_HANDLE_STMT, statement));
-            preparedRows = count;
+    const qsizetype width = columns.size();
+    std::vector<QString> arrays(static_cast<size_t>(width));
+    std::vector<SQLLEN> lengths(size_t(width) + 2);
+    for (qsizetype first = 0; first < rowCount;) {
+        // The block: whole rows up to the row or character bound, at least one row.
+        for (QString &array : arrays) {
+            array.resize(0);
+            array += QLatin1Char('{');
         }
-        indicators.assign(size_t(count) * size_t(width), 0);
-        for (int r = 0; r < count; ++r) {
-            for (int c = 0; c < width; ++c) {
-                const size_t p = size_t(r) * size_t(width) + size_t(c);
-                const QStringView text = value(first + r, c);
-                const bool empty = text.isEmpty();
-                const bool null = empty && (c >= emptyAsNull.size() || emptyAsNull.at(c));
-                indicators[p] = null ? SQL_NULL_DATA : empty ? 0 : SQLLEN(text.size() * 2);
-                const char16_t *data = empty ? kEmpty : reinterpret_cast<const char16_t *>(text.utf16());
-                if (!SQL_SUCCEEDED(SQLBindParameter(statement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
-                                                    SQL_C_WCHAR, SQL_WVARCHAR,
-                                                    SQLULEN(empty ? 1 : text.size()), 0,
-                                                    const_cast<char16_t *>(data),
-                                                    empty ? 0 : SQLLEN(text.size() * 2),
-                                                    &indicators[p])))
+        qsizetype chars = 0;
+        qsizetype end = first;
+        while (end < rowCount && end - first < kMaxRowsPerBlock && (end == first || chars < kMaxCharsPerBlock)) {
+            for (qsizetype c = 0; c < width; ++c) {
+                const QStringView text = value(end, int(c));
+                const bool null = text.isEmpty() && (c >= emptyAsNull.size() || emptyAsNull.at(c));
+                appendElement(arrays[size_t(c)], text, null);
+                chars += text.size() + 3;
+            }
+            ++end;
+        }
+        for (QString &array : arrays)
+            array += QLatin1Char('}');
+
+        // A mismatched signature writes no row: the table changed since its shape was read.
+        for (int attempt = 0;; ++attempt) {
+            for (qsizetype c = 0; c < width; ++c)
+                if (!bindText(statement, SQLUSMALLINT(c + 1), arrays[size_t(c)], &lengths[size_t(c)]))
                     return fail(diagnostics(SQL_HANDLE_STMT, statement));
-            }
+            if (!bindText(statement, SQLUSMALLINT(width + 1), table, &lengths[size_t(width)])
+                || !bindText(statement, SQLUSMALLINT(width + 2), shape.signature, &lengths[size_t(width) + 1]))
+                return fail(diagnostics(SQL_HANDLE_STMT, statement));
+            const SQLRETURN r = SQLExecute(statement);
+            if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+                return fail(diagnostics(SQL_HANDLE_STMT, statement));
+            SQLLEN written = -1;
+            SQLRowCount(statement, &written);
+            if (written == end - first)
+                break;
+            if (written != 0 || attempt > 0 || fresh)
+                return fail(QStringLiteral("写入%1行，实际写入%2行").arg(end - first).arg(written));
+            if (!lookUpShape(database, table, &shape, &failure))
+                return fail(failure);
+            ShapeCache::instance().store(connection, table, shape);
+            fresh = true;
+            if (!prepare())
+                return fail(diagnostics(SQL_HANDLE_STMT, statement));
         }
-        const SQLRETURN r = SQLExecute(statement);
-        if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
-            return fail(diagnostics(SQL_HANDLE_STMT, statement));
+        first = end;
     }
     return true;
 }

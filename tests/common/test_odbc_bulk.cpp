@@ -1,4 +1,5 @@
 #include "common/OdbcBulk.h"
+#include "common/SqlNames.h"
 #include "common/SqlTransaction.h"
 #include "tests/support/TestDatabase.h"
 
@@ -236,4 +237,212 @@ TEST(OdbcBulk, AStatementOfItsOwnReadsTextsInTheCallersTransaction)
     OdbcBulk::BlockReader closed(QSqlDatabase(), u"SELECT 1"_s, {});
     EXPECT_FALSE(closed.usable());
     EXPECT_FALSE(closed.errorText().isEmpty());
+}
+
+namespace {
+
+// One column's worth of a value written by InsertRows and what the server holds afterwards
+// (as text, or NULL), or the start of the server's complaint when the value must be refused.
+struct TrickyValue
+{
+    const char *name;
+    const char *column;
+    QString value;
+    bool emptyAsNull;
+    bool expectNull;
+    QString expected;
+    QString refusal;
+};
+
+const QString kTrickyTable = u"CREATE TEMPORARY TABLE BULK_TRICKY (K integer, NAME varchar(20), CODE char(4),"
+                             " DAY date, STAMP timestamp(0), AMOUNT numeric(12,2), RATE float8, FLAG boolean,"
+                             " NOTE text)"_s;
+const QStringList kTrickyColumns = {u"K"_s,      u"NAME"_s, u"CODE"_s, u"DAY"_s, u"STAMP"_s,
+                                    u"AMOUNT"_s, u"RATE"_s, u"FLAG"_s, u"NOTE"_s};
+
+QList<TrickyValue> trickyValues()
+{
+    const QString longText = QString(300000, u'长') + u"\"\\{}, "_s;
+    QString nonBmp = u"党"_s;
+    nonBmp += QString::fromUcs4(U"\U0001F600\U00020000");
+    return {
+        {"empty as NULL", "NOTE", u""_s, true, true, {}, {}},
+        {"empty kept as the empty text", "NOTE", u""_s, false, false, u""_s, {}},
+        {"empty kept into a fixed-width column", "CODE", u""_s, false, false, u"    "_s, {}},
+        {"a null text follows the rule of the empty one", "NOTE", QString(), false, false, u""_s, {}},
+        {"the word NULL is a text", "NOTE", u"NULL"_s, true, false, u"NULL"_s, {}},
+        {"double quotes", "NOTE", u"say \"hi\" \""_s, true, false, u"say \"hi\" \""_s, {}},
+        {"backslashes", "NOTE", u"C:\\dir\\ \\\\ \\"_s, true, false, u"C:\\dir\\ \\\\ \\"_s, {}},
+        {"braces and commas", "NOTE", u"{a,b},{}}{"_s, true, false, u"{a,b},{}}{"_s, {}},
+        {"single quotes", "NOTE", u"it's ''"_s, true, false, u"it's ''"_s, {}},
+        {"spaces kept at both ends", "NOTE", u"  a b  "_s, true, false, u"  a b  "_s, {}},
+        {"only spaces", "NAME", u"   "_s, true, false, u"   "_s, {}},
+        {"line breaks and tabs", "NOTE", u"a\nb\r\n\tc"_s, true, false, u"a\nb\r\n\tc"_s, {}},
+        {"characters outside the basic plane", "NAME", nonBmp, true, false, nonBmp, {}},
+        {"a very long text", "NOTE", longText, true, false, longText, {}},
+        {"an integer", "K", u"-2147483648"_s, true, false, u"-2147483648"_s, {}},
+        {"an integer with spaces", "K", u" 42 "_s, true, false, u"42"_s, {}},
+        {"a date", "DAY", u"2024-02-29"_s, true, false, u"2024-02-29"_s, {}},
+        {"a timestamp rounded to the column", "STAMP", u"2024-01-02 03:04:05.6"_s, true, false,
+         u"2024-01-02 03:04:06"_s, {}},
+        {"a decimal rounded to the column", "AMOUNT", u"12.345"_s, true, false, u"12.35"_s, {}},
+        {"a float", "RATE", u"1e-3"_s, true, false, u"0.001"_s, {}},
+        {"a boolean", "FLAG", u"true"_s, true, false, u"t"_s, {}},
+        {"a fixed-width text padded", "CODE", u"ab"_s, true, false, u"ab  "_s, {}},
+        {"a bad date", "DAY", u"2024-02-30"_s, true, false, {}, u"date/time field value out of range"_s},
+        {"a bad number", "K", u"12a"_s, true, false, {}, u"invalid input syntax for type integer"_s},
+        {"an empty number kept as text", "K", u""_s, false, false, {}, u"invalid input syntax for type integer"_s},
+        {"a text too long is refused, not cut", "NAME", QString(21, u'x'), true, false, {},
+         u"value too long for type character varying(20)"_s},
+        {"a fixed-width text too long is refused", "CODE", u"abcde"_s, true, false, {},
+         u"value too long for type character(4)"_s},
+    };
+}
+
+// What the row of key 'k' holds in 'column', as the server writes it.
+QVariant storedText(const QSqlDatabase &db, const QString &column, int k)
+{
+    QSqlQuery query(db);
+    // concat() gives the column type's own output (a cast to text would drop char(n)'s padding).
+    EXPECT_TRUE(query.exec(u"SELECT CASE WHEN %1 IS NULL THEN NULL ELSE concat(%1) END FROM BULK_TRICKY WHERE K = %2"_s
+                               .arg(column)
+                               .arg(k)))
+        << query.lastError().text().toStdString();
+    if (!query.next())
+        return u"<no row>"_s;
+    return query.value(0);
+}
+
+} // namespace
+
+// Every tricky value, alone and all together in one block, through both row forms: the server
+// holds exactly the text given (or the column type's reading of it), NULL and empty stay apart
+// as asked, and a value the column cannot take fails with the server's own message while the
+// caller's transaction goes on with the rows written before.
+TEST(OdbcBulk, InsertRowsWritesTrickyValuesExactly)
+{
+    REQUIRE_TEST_DATABASE();
+    QSqlDatabase db = connection();
+    SqlTransaction transaction(db);
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec(kTrickyTable)) << query.lastError().text().toStdString();
+    const QList<TrickyValue> cases = trickyValues();
+    // Each case is its own row: the key column holds the row number unless the case is about
+    // the key itself, which then gets its row found by the NOTE column.
+    int k = 0;
+    for (const bool flat : {false, true}) {
+        for (const TrickyValue &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (flat ? " (flat rows)" : " (row lists)"));
+            ++k;
+            const QString column = QString::fromLatin1(c.column);
+            const bool onKey = column == u"K"_s;
+            QStringList row(kTrickyColumns.size());
+            row[0] = QString::number(k);
+            row[int(kTrickyColumns.indexOf(column))] = c.value;
+            if (onKey)
+                row[8] = u"key %1"_s.arg(k);
+            QList<bool> emptyAsNull(kTrickyColumns.size(), true);
+            emptyAsNull[kTrickyColumns.indexOf(column)] = c.emptyAsNull;
+            QString error;
+            bool written = false;
+            if (flat) {
+                OdbcBulk::TextRows rows(int(kTrickyColumns.size()));
+                for (const QString &value : row)
+                    rows.append(value);
+                written = OdbcBulk::InsertRows(db, u"BULK_TRICKY"_s, kTrickyColumns, rows, emptyAsNull, &error);
+            } else {
+                written = OdbcBulk::InsertRows(db, u"BULK_TRICKY"_s, kTrickyColumns, {row}, emptyAsNull, &error);
+            }
+            if (!c.refusal.isEmpty()) {
+                EXPECT_FALSE(written);
+                EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(written) << error.toStdString();
+            QVariant stored;
+            if (onKey) {
+                ASSERT_TRUE(query.exec(u"SELECT CAST(K AS text) FROM BULK_TRICKY WHERE NOTE = 'key %1'"_s.arg(k)));
+                ASSERT_TRUE(query.next());
+                stored = query.value(0);
+            } else {
+                stored = storedText(db, column, k);
+            }
+            EXPECT_EQ(stored.isNull(), c.expectNull);
+            if (!c.expectNull)
+                EXPECT_EQ(stored.toString(), c.expected);
+        }
+    }
+
+    // All accepted values at once, many times over, so that blocks split between them.
+    ASSERT_TRUE(query.exec(u"DELETE FROM BULK_TRICKY"_s));
+    OdbcBulk::TextRows rows(int(kTrickyColumns.size()));
+    QList<const TrickyValue *> accepted;
+    for (const TrickyValue &c : cases)
+        if (c.refusal.isEmpty() && c.emptyAsNull && QLatin1StringView(c.column) == "NOTE"_L1)
+            accepted.append(&c);
+    const int copies = 1500;
+    for (int i = 0; i < copies * int(accepted.size()); ++i) {
+        const TrickyValue &c = *accepted[i % accepted.size()];
+        rows.append(QString::number(i));
+        for (int col = 1; col < 8; ++col)
+            rows.append(QStringView());
+        // The long text once only: the block stays small enough for a test.
+        rows.append(c.value.size() > 1000 && i >= int(accepted.size()) ? QStringView(u"short") : QStringView(c.value));
+    }
+    QString error;
+    ASSERT_TRUE(OdbcBulk::InsertRows(db, u"BULK_TRICKY"_s, kTrickyColumns, rows, QList<bool>(9, true), &error))
+        << error.toStdString();
+    ASSERT_TRUE(query.exec(u"SELECT K, NOTE FROM BULK_TRICKY ORDER BY K"_s));
+    int seen = 0;
+    while (query.next()) {
+        const int i = query.value(0).toInt();
+        ASSERT_EQ(i, seen);
+        const TrickyValue &c = *accepted[i % accepted.size()];
+        SCOPED_TRACE(c.name);
+        if (c.expectNull)
+            EXPECT_TRUE(query.value(1).isNull());
+        else if (c.value.size() > 1000 && i >= int(accepted.size()))
+            EXPECT_EQ(query.value(1).toString(), u"short"_s);
+        else
+            EXPECT_EQ(query.value(1).toString(), c.expected);
+        ++seen;
+    }
+    EXPECT_EQ(seen, copies * int(accepted.size()));
+}
+
+// A table of the same name made again with other column types is written by its new types,
+// and a permanent table in the caller's transaction is written like a temporary one and goes
+// with its rollback.
+TEST(OdbcBulk, InsertRowsFollowsTheTableAsItIsNow)
+{
+    REQUIRE_TEST_DATABASE();
+    QSqlDatabase db = connection();
+    QString error;
+    {
+        SqlTransaction transaction(db);
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE bulk_again (a integer, b date)"_s));
+        ASSERT_TRUE(OdbcBulk::InsertRows(db, u"bulk_again"_s, {u"a"_s, u"b"_s}, {{u"007"_s, u"2024-03-04"_s}}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(query.exec(u"DROP TABLE bulk_again"_s));
+        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE bulk_again (b text, a text)"_s));
+        ASSERT_TRUE(OdbcBulk::InsertRows(db, u"BULK_AGAIN"_s, {u"A"_s, u"B"_s}, {{u"007"_s, u"2024-03-04"_s}}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(query.exec(u"SELECT a, b FROM bulk_again"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), u"007"_s);
+        EXPECT_EQ(query.value(1).toString(), u"2024-03-04"_s);
+
+        ASSERT_TRUE(query.exec(u"CREATE TABLE bulk_live (a integer, b varchar(5))"_s)) << query.lastError().text().toStdString();
+        ASSERT_TRUE(OdbcBulk::InsertRows(db, u"bulk_live"_s, {u"b"_s, u"a"_s}, {{u"x"_s, u"1"_s}, {u""_s, u"2"_s}}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(query.exec(u"SELECT count(*), count(b), sum(a) FROM bulk_live"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 2);
+        EXPECT_EQ(query.value(1).toInt(), 1);
+        EXPECT_EQ(query.value(2).toInt(), 3);
+        EXPECT_FALSE(OdbcBulk::InsertRows(db, u"no_such_table"_s, {u"a"_s}, {{u"1"_s}}, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_FALSE(Sql::LiveTableExists(db, u"bulk_live"_s));
 }
