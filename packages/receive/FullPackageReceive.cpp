@@ -6,6 +6,7 @@
 #include "common/SqlNames.h"
 #include "common/SqlQuery.h"
 #include "packages/format/datafile/QryXml.h"
+#include "packages/receive/BoundedQueue.h"
 #include "packages/receive/ChosenPackage.h"
 #include "packages/receive/PackageChecks.h"
 
@@ -15,6 +16,9 @@
 #include <QMetaType>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QScopeGuard>
+
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcReceive, "marrowfield.receive")
 // Where a receive's time goes, phase by phase; off unless asked for
@@ -30,6 +34,9 @@ using namespace Qt::Literals::StringLiterals;
 // memory bounded by one block per table.
 constexpr int kRowsPerBlock = 2000;
 constexpr qsizetype kCharsPerBlock = 512 * 1024;
+// How many characters of read rows may wait for the writer: enough for the reading thread to
+// stay a few blocks ahead, little against the memory goal.
+constexpr qsizetype kCharsAhead = 8 * kCharsPerBlock;
 
 // The subtree condition on a code column, with :O and :BELOW bound.
 QString Below(const QString &column)
@@ -252,32 +259,49 @@ void TFullPackageReceive::DelOldRetrunDate()
     run(u"DLIFE"_s, u"DELETE FROM DLIFE WHERE D0107"_s + inOrgs);
 }
 
-bool TFullPackageReceive::Flush(Template &t)
+// What the reading thread hands to the writing one, in the order it was read: the start of an
+// organisation, a block of a table's rows, a refusal of the package, or the end of the rows.
+struct TFullPackageReceive::ReadPiece
 {
-    if (t.Pending.isEmpty())
+    enum class Kind { Org, Rows, Failure, End };
+    Kind kind = Kind::End;
+    QString text;                  // Org: its name; Failure: the message
+    int templateIndex = -1;        // Rows
+    OdbcBulk::TextRows rows{0};    // Rows
+
+    static ReadPiece Org(const QString &name) { return {Kind::Org, name, -1, OdbcBulk::TextRows(0)}; }
+    static ReadPiece Failure(const QString &error) { return {Kind::Failure, error, -1, OdbcBulk::TextRows(0)}; }
+};
+
+bool TFullPackageReceive::Flush(const Template &t, const OdbcBulk::TextRows &rows)
+{
+    if (rows.isEmpty())
         return true;
     QString error;
     QElapsedTimer writing;
     writing.start();
-    const bool written = OdbcBulk::InsertRows(m_db, t.Target, t.Columns, t.Pending, t.NotText, &error);
+    const bool written = OdbcBulk::InsertRows(m_db, t.Target, t.Columns, rows, t.NotText, &error);
     m_writeNs += writing.nsecsElapsed();
     if (!written) {
         m_error = u"表【"_s + t.Table + u"】的数据无法写入："_s + error;
         return false;
     }
     if (!Upload() && t.Table != u"A01"_s)
-        m_added[t.Table] += t.Pending.rowCount();
-    t.Pending.clear();
+        m_added[t.Table] += rows.rowCount();
     return true;
 }
 
-bool TFullPackageReceive::ReadTableRows(Template &t)
+// On the reading thread: touches only the package reader and the templates' pending rows, never
+// the database connection or the progress sink. False when the rows cannot be received ('error'
+// says why) or when the writer stopped taking them ('error' empty).
+bool TFullPackageReceive::ReadTableRows(int index, TBoundedQueue<ReadPiece> &queue, QString *error)
 {
+    Template &t = m_templates[index];
     if (t.Columns.isEmpty()) {
         // Nothing of the table can be written; rows of it cannot be received.
         m_reader.First();
         if (!m_reader.Eof()) {
-            m_error = u"表【"_s + t.Table + u"】的数据无法写入：没有列"_s;
+            *error = u"表【"_s + t.Table + u"】的数据无法写入：没有列"_s;
             return false;
         }
         return true;
@@ -294,43 +318,95 @@ bool TFullPackageReceive::ReadTableRows(Template &t)
         if (t.CodeColumn >= 0) {
             const QString code = t.Pending.value(t.Pending.rowCount() - 1, t.CodeColumn).toString();
             if (!IsWellFormedOrgCode(code) || !IsInSubtree(code, m_org)) {
-                m_error = u"数据包中的党组织编码【"_s + code + u"】不正确或不在【"_s + m_org + u"】之下，不能接收。"_s;
+                *error = u"数据包中的党组织编码【"_s + code + u"】不正确或不在【"_s + m_org + u"】之下，不能接收。"_s;
                 return false;
             }
         }
-        if ((t.Pending.rowCount() >= kRowsPerBlock || t.Pending.chars() >= kCharsPerBlock) && !Flush(t))
-            return false;
+        if (t.Pending.rowCount() >= kRowsPerBlock || t.Pending.chars() >= kCharsPerBlock) {
+            const qsizetype weight = t.Pending.chars();
+            ReadPiece piece{ReadPiece::Kind::Rows, {}, index, std::exchange(t.Pending, OdbcBulk::TextRows(int(width)))};
+            if (!queue.put(std::move(piece), weight))
+                return false;
+        }
     }
     return true;
 }
 
-TReceiveOutcome TFullPackageReceive::ReadOrganisations(bool a01, bool steps)
+// On the reading thread: every organisation's rows of the chosen tables, gathered into blocks,
+// then what is left of each table, then the end.
+void TFullPackageReceive::ReadAhead(bool a01, TBoundedQueue<ReadPiece> &queue)
 {
     const bool upload = Upload();
     const auto chosen = [&](const Template &t) { return upload || (t.Table == u"A01"_s) == a01; };
-    for (int index = 0; index < m_reader.OrgCount(); ++index) {
-        m_reader.SetOrgIndex(index);
-        if (steps) {
-            m_progress.setValue(++m_step);
-            m_progress.setText(u"正在导入组织["_s + m_reader.OrgName() + u"]..."_s);
+    try {
+        QString error;
+        for (int org = 0; org < m_reader.OrgCount(); ++org) {
+            m_reader.SetOrgIndex(org);
+            if (!queue.put(ReadPiece::Org(m_reader.OrgName()), 0))
+                return;
+            if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
+                queue.put(ReadPiece::Failure(u"数据文件格式不正确："_s + m_reader.OrgCode()), 0);
+                return;
+            }
+            for (int i = 0; i < int(m_templates.size()); ++i) {
+                const Template &t = m_templates.at(i);
+                if (!chosen(t) || !m_reader.OpenTable(m_reader.TableName(int(m_tables.indexOf(t.Table)))))
+                    continue;
+                if (!ReadTableRows(i, queue, &error)) {
+                    if (!error.isEmpty())
+                        queue.put(ReadPiece::Failure(error), 0);
+                    return;
+                }
+            }
         }
-        if (Cancelled())
-            return TReceiveOutcome::Cancelled;
-        if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
-            m_error = u"数据文件格式不正确："_s + m_reader.OrgCode();
-            return TReceiveOutcome::Failed;
-        }
-        for (Template &t : m_templates) {
-            if (!chosen(t) || !m_reader.OpenTable(m_reader.TableName(int(m_tables.indexOf(t.Table)))))
+        for (int i = 0; i < int(m_templates.size()); ++i) {
+            Template &t = m_templates[i];
+            if (!chosen(t) || t.Pending.isEmpty())
                 continue;
-            if (!ReadTableRows(t))
+            const qsizetype weight = t.Pending.chars();
+            if (!queue.put({ReadPiece::Kind::Rows, {}, i, std::exchange(t.Pending, OdbcBulk::TextRows(t.Pending.columns()))},
+                           weight))
+                return;
+        }
+        queue.put({}, 0);
+    } catch (const std::exception &failure) {
+        queue.put(ReadPiece::Failure(u"数据包读取失败："_s + QString::fromLocal8Bit(failure.what())), 0);
+    }
+}
+
+TReceiveOutcome TFullPackageReceive::ReadOrganisations(bool a01, bool steps)
+{
+    // A thread reads and decodes the data files while this one waits for the server to write
+    // the previous block; the pieces arrive in reading order, so the statements, the progress
+    // steps and the cancel checks come in the order a single thread would give them.
+    TBoundedQueue<ReadPiece> queue(kCharsAhead);
+    std::thread reading([&] { ReadAhead(a01, queue); });
+    const auto joined = qScopeGuard([&] {
+        queue.stop();
+        reading.join();
+    });
+    for (;;) {
+        ReadPiece piece = queue.take();
+        switch (piece.kind) {
+        case ReadPiece::Kind::Org:
+            if (steps) {
+                m_progress.setValue(++m_step);
+                m_progress.setText(u"正在导入组织["_s + piece.text + u"]..."_s);
+            }
+            if (Cancelled())
+                return TReceiveOutcome::Cancelled;
+            break;
+        case ReadPiece::Kind::Rows:
+            if (!Flush(m_templates.at(piece.templateIndex), piece.rows))
                 return TReceiveOutcome::Failed;
+            break;
+        case ReadPiece::Kind::Failure:
+            m_error = piece.text;
+            return TReceiveOutcome::Failed;
+        case ReadPiece::Kind::End:
+            return TReceiveOutcome::Done;
         }
     }
-    for (Template &t : m_templates)
-        if (chosen(t) && !Flush(t))
-            return TReceiveOutcome::Failed;
-    return TReceiveOutcome::Done;
 }
 
 void TFullPackageReceive::AfterTableRows()

@@ -11,6 +11,8 @@
 class IProgressSink;
 class TChosenPackage;
 class TQryXml;
+template <typename T>
+class TBoundedQueue;
 
 enum class TReceiveOutcome { Done, Failed, Cancelled };
 
@@ -50,8 +52,9 @@ private:
         QList<int> Fields;     // package field index per column
         QList<bool> NotText;   // per column
         int CodeColumn = -1;   // D0107 of D01 rows: checked before it is written
-        OdbcBulk::TextRows Pending{0}; // rows read and not yet written
+        OdbcBulk::TextRows Pending{0}; // rows read and not yet handed on (the reading thread's)
     };
+    struct ReadPiece;
 
     bool Upload() const;
     QString TempName(const QString &table) const;
@@ -61,8 +64,9 @@ private:
     void DelOldDate();
     void DelOldRetrunDate();
     TReceiveOutcome ReadOrganisations(bool a01, bool steps);
-    bool ReadTableRows(Template &t);
-    bool Flush(Template &t);
+    void ReadAhead(bool a01, TBoundedQueue<ReadPiece> &queue);
+    bool ReadTableRows(int index, TBoundedQueue<ReadPiece> &queue, QString *error);
+    bool Flush(const Template &t, const OdbcBulk::TextRows &rows);
     void AfterTableRows();
     void RemoveDuplicateRows(const QString &table);
     void RenewGuids();
