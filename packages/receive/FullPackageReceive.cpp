@@ -32,11 +32,13 @@ using namespace Qt::Literals::StringLiterals;
 // A table's rows gather across organisations and go to the bulk insert in blocks of this many
 // rows or characters, whichever comes first: few statements for many small organisations, and
 // memory bounded by one block per table.
-constexpr int kRowsPerBlock = 2000;
-constexpr qsizetype kCharsPerBlock = 512 * 1024;
+// Each statement costs the server a fixed share (parse, plan, the driver's savepoint), so
+// blocks are large; a table's block takes at most 2 MB, 25 tables 50 MB.
+constexpr int kRowsPerBlock = 10000;
+constexpr qsizetype kCharsPerBlock = 1024 * 1024;
 // How many characters of read rows may wait for the writer: enough for the reading thread to
 // stay a few blocks ahead, little against the memory goal.
-constexpr qsizetype kCharsAhead = 8 * kCharsPerBlock;
+constexpr qsizetype kCharsAhead = 4 * kCharsPerBlock;
 
 // The subtree condition on a code column, with :O and :BELOW bound.
 QString Below(const QString &column)
@@ -282,6 +284,7 @@ bool TFullPackageReceive::Flush(const Template &t, const OdbcBulk::TextRows &row
     writing.start();
     const bool written = OdbcBulk::InsertRows(m_db, t.Target, t.Columns, rows, t.NotText, &error);
     m_writeNs += writing.nsecsElapsed();
+    m_writeNsByTable[t.Table] += writing.nsecsElapsed();
     if (!written) {
         m_error = u"表【"_s + t.Table + u"】的数据无法写入："_s + error;
         return false;
@@ -535,7 +538,10 @@ TReceiveOutcome TFullPackageReceive::Run()
     PhaseClock clock;
     const auto rowsLap = [&](const char *phase) {
         qCDebug(lcReceiveTiming, "  of which writing rows: %lld ms", m_writeNs / 1000000);
+        for (auto table = m_writeNsByTable.cbegin(); table != m_writeNsByTable.cend(); ++table)
+            qCDebug(lcReceiveTiming, "    %s: %lld ms", qPrintable(table.key()), table.value() / 1000000);
         m_writeNs = 0;
+        m_writeNsByTable.clear();
         clock.lap(phase);
     };
     try {

@@ -91,4 +91,5 @@ private:
     QStringList m_photoOrgs;
     int m_step = 0;
     qint64 m_writeNs = 0; // time spent writing rows since the last phase ended
+    QHash<QString, qint64> m_writeNsByTable;
 };

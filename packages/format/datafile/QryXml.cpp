@@ -11,6 +11,7 @@
 #include "common/AdoQuery.h"
 #include "common/OdbcBulk.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,6 +26,10 @@ namespace {
 // Both files declare windows-1252 although they hold GBK text; the Windows programs read them
 // by the bytes, and so do we.
 const QByteArray kDeclaredEncoding = QByteArrayLiteral("windows-1252");
+
+// A data file up to this size is read once and its tables are then loaded from memory; a larger
+// one is read from the disk table by table, so memory stays bounded whatever the file.
+constexpr qint64 kHeldDataFileBytes = 16 * 1024 * 1024;
 
 const QString kFileReadFailed = QStringLiteral("文件读取失败！");
 const QString kBadFormat = QStringLiteral("数据文件格式不正确！");
@@ -129,6 +134,7 @@ struct TQryXml::Impl
     // Read mode: the organisation's data file and where each table of <stru> starts in it
     // (keyed by the name in ASCII lower case); only the open table's rows are read, as values.
     QString dataPath;
+    QByteArray dataBytes; // the whole file when it is small enough to hold
     QHash<QString, qint64> tableOffsets;
 
     // The current table: its entry in <stru> and its rows.
@@ -152,6 +158,7 @@ struct TQryXml::Impl
     void forgetData()
     {
         dataPath.clear();
+        dataBytes.clear();
         tableOffsets.clear();
     }
 
@@ -163,12 +170,22 @@ struct TQryXml::Impl
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > XmlLayout::kMaxFileBytes)
             return false;
+        QByteArray held;
+        QBuffer memory(&held);
+        QIODevice *device = &file;
+        if (file.size() <= kHeldDataFileBytes) {
+            held = file.readAll();
+            if (held.size() != file.size())
+                return false;
+            memory.open(QIODevice::ReadOnly);
+            device = &memory;
+        }
         QHash<QString, qint64> offsets;
         for (const pugi::xml_node &child : stru.children())
             if (XmlLayout::isElement(child, "t"))
                 if (const char *name = tableNameOf(child))
                     offsets.insert(asciiLower(QString::fromUtf8(name)), -1);
-        DataFileScanner scanner(file, true);
+        DataFileScanner scanner(*device, true);
         for (;;) {
             switch (scanner.next()) {
             case DataFileScanner::Token::StartTag:
@@ -187,6 +204,8 @@ struct TQryXml::Impl
                 break;
             case DataFileScanner::Token::End:
                 dataPath = path;
+                memory.close();
+                dataBytes = std::move(held);
                 tableOffsets = std::move(offsets);
                 return true;
             case DataFileScanner::Token::Error:
@@ -204,6 +223,12 @@ struct TQryXml::Impl
             : tableOffsets.value(asciiLower(tableName), -1);
         if (offset < 0)
             return;
+        if (!dataBytes.isEmpty()) {
+            QBuffer memory(&dataBytes);
+            if (memory.open(QIODevice::ReadOnly))
+                rows.load(memory, offset, static_cast<int>(fields.size()), nullptr);
+            return;
+        }
         QFile file(dataPath);
         if (file.open(QIODevice::ReadOnly))
             rows.load(file, offset, static_cast<int>(fields.size()), nullptr);
