@@ -8,8 +8,8 @@
 #include <utility>
 
 // Hands items from one thread to another in order, holding at most 'capacity' units of weight
-// (an item heavier than that still passes alone), so a producer that runs ahead waits instead
-// of filling memory. The taker may stop the queue: a producer waiting for room, and every later
+// (an item heavier than that still passes alone, and an item of no weight never waits), so a
+// producer that runs ahead waits instead of filling memory. The taker may stop the queue: a producer waiting for room, and every later
 // put, then learns that nobody takes any more.
 template <typename T>
 class TBoundedQueue
@@ -21,7 +21,7 @@ public:
     bool put(T item, qsizetype weight)
     {
         std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_stopped || m_held == 0 || m_held + weight <= m_capacity; });
+        m_room.wait(lock, [&] { return m_stopped || weight == 0 || m_held == 0 || m_held + weight <= m_capacity; });
         if (m_stopped)
             return false;
         m_items.emplace_back(std::move(item), weight);

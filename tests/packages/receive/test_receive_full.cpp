@@ -238,6 +238,42 @@ TEST_F(FullReceive, MalformedOrganisationRowsAreRefusedAndChangeNothing)
     EXPECT_EQ(AllRows(target), before);
 }
 
+TEST_F(FullReceive, RowsTheReaderRefusesChangeNothingInEitherDirection)
+{
+    // The data files are read on a thread of their own, ahead of the writing; a refusal found
+    // there, after earlier organisations' rows were written, still leaves nothing behind.
+    struct Case
+    {
+        const char *name;
+        QString type;
+        QByteArray from, to;
+        QString message;
+    };
+    const Case cases[] = {
+        {"upload, organisation code", u"0"_s, "<f>001.002.002</f>", "<f>001.002.0/2</f>", u"001.002.0/2"_s},
+        {"upload, broken data file", u"0"_s, "</r>", "</x>", u"数据文件格式不正确：001.002.002"_s},
+        {"return, organisation code", u"1"_s, "<f>001.002.002</f>", "<f>001.002.0/2</f>", u"001.002.0/2"_s},
+        {"return, broken data file", u"1"_s, "</r>", "</x>", u"数据文件格式不正确：001.002.002"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool upload = c.type == u"0"_s;
+        if (!upload)
+            Sql::Exec(target, u"SELECT PRO_CLEARINFO()"_s);
+        TestPackage shape = Upload(u"001.002"_s);
+        shape.Type = c.type;
+        shape.Edit = [&c](const QString &folder) { EditFile(folder + u"001.002/002/data.xml"_s, c.from, c.to); };
+        const auto before = AllRows(target);
+        RecordingPrompter prompter;
+        RecordingProgressSink progress;
+        ASSERT_EQ(ReceiveArchive(Build(shape), target, Request(upload ? u"001"_s : QString()), prompter, progress),
+                  TReceiveOutcome::Failed);
+        ASSERT_FALSE(prompter.isEmpty());
+        EXPECT_TRUE(prompter.texts().last().contains(c.message)) << prompter.texts().last().toStdString();
+        EXPECT_EQ(AllRows(target), before);
+    }
+}
+
 TEST_F(FullReceive, HostileIndexIsRefusedBeforeAnythingChanges)
 {
     TestPackage shape = Upload(u"001.002"_s);
