@@ -611,30 +611,24 @@ bool lookUpShape(const QSqlDatabase &database, const QString &table, TableShape 
     return true;
 }
 
-// The statement for a block: the arrays are unnested into rows and each value is read by its
-// column's type. A column the table does not have is left as text for the server to name.
+// The statement for a block: the arrays are unnested side by side in the select list (which
+// walks them in step, where unnest in FROM would first copy each into a store of its own) and
+// each value is read by its column's type. A column the table does not have is left as text
+// for the server to name.
 QString unnestInsert(const QString &table, const QStringList &columns, const TableShape &shape)
 {
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
         + QStringLiteral(") SELECT ");
-    QString arrays, names;
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QString name = QStringLiteral("v") + QString::number(c);
         const QString type = shape.types.value(columns.at(c).toLower());
-        if (c > 0) {
+        if (c > 0)
             sql += QStringLiteral(", ");
-            arrays += QStringLiteral(", ");
-            names += QStringLiteral(", ");
-        }
         if (type.isEmpty())
-            sql += QStringLiteral("u.") + name;
+            sql += QStringLiteral("unnest(CAST(? AS text[]))");
         else
-            sql += QStringLiteral("CAST(u.") + name + QStringLiteral(" AS ") + type + QLatin1Char(')');
-        arrays += QStringLiteral("CAST(? AS text[])");
-        names += name;
+            sql += QStringLiteral("CAST(unnest(CAST(? AS text[])) AS ") + type + QLatin1Char(')');
     }
-    return sql + QStringLiteral(" FROM unnest(") + arrays + QStringLiteral(") AS u(") + names
-        + QStringLiteral(") WHERE (") + kShapeOfTable + QStringLiteral(") = ?");
+    return sql + QStringLiteral(" WHERE (") + kShapeOfTable + QStringLiteral(") = ?");
 }
 
 // Appends one value to an array text: quoted, with '"' and '\' escaped, or the bare NULL.

@@ -112,10 +112,12 @@ private:
     std::vector<qsizetype> m_ends;
 };
 
-// Inserts rows into a table with multi-row INSERT statements whose values are bound as text
-// arrays ('columns' and 'table' must have passed the identifier check). An empty text is bound
-// as NULL, as the package files do not tell the two apart. False (with 'error') on the first
-// failing statement; the caller's transaction decides what stays.
+// Inserts rows into a table ('columns' and 'table' must have passed the identifier check), a
+// block of many rows per statement: each column's values travel as one bound text array that
+// the server unnests and reads by the column's type, as a plain INSERT of the texts would (the
+// same conversions, length checks and messages). An empty text is bound as NULL, as the package
+// files do not tell the two apart. False (with 'error', the server's text) on the first failing
+// statement; the caller's transaction decides what stays.
 bool InsertRows(const QSqlDatabase &database, const QString &table, const QStringList &columns,
                 const QList<QStringList> &rows, QString *error);
 // The same, where 'emptyAsNull' says per column whether an empty text is bound as NULL (true)

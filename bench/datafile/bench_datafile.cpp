@@ -3,7 +3,8 @@
 // `COPY … FROM STDIN` of the same rows, and receiving (reading the file and inserting its rows
 // with the bulk insert) beside the same COPY FROM. Three sizes show how the cost grows; each
 // line prints both times, the ratio (baseline time / our time: 1 means as fast as the server's
-// own copy) and the peak resident size of that step alone (VmHWM, reset before each step).
+// own copy) and the peak resident size of that step alone (VmHWM, reset before each step); the
+// receive also prints the time spent in the bulk insert alone (insert_ms) and its ratio.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_datafile [--benchmark_filter=...]    (MARROWFIELD_BENCH_ROWS: the largest row count)
@@ -14,6 +15,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +30,8 @@ namespace {
 
 const QString kConnection = QStringLiteral("bench-datafile");
 QString g_database;
+// The time the last receive spent inside the bulk insert, to tell the writing from the reading.
+double g_insertMs = 0;
 
 int largestRowCount()
 {
@@ -96,6 +100,14 @@ bool receiveOrg(const QString &folder, const QString &table)
     QList<QStringList> block;
     QString error;
     const QSqlDatabase db = QSqlDatabase::database(kConnection);
+    QElapsedTimer inserting;
+    qint64 insertNs = 0;
+    const auto insert = [&] {
+        inserting.start();
+        const bool ok = OdbcBulk::InsertRows(db, table, columns, block, &error);
+        insertNs += inserting.nsecsElapsed();
+        return ok;
+    };
     for (xml.First(); !xml.Eof(); xml.Next()) {
         QStringList row;
         row.reserve(xml.FieldCount());
@@ -103,13 +115,14 @@ bool receiveOrg(const QString &folder, const QString &table)
             row.append(xml.Fields(i)->AsString());
         block.append(row);
         if (block.size() == 2000) {
-            if (!OdbcBulk::InsertRows(db, table, columns, block, &error))
+            if (!insert())
                 break;
             block.clear();
         }
     }
     if (error.isEmpty())
-        OdbcBulk::InsertRows(db, table, columns, block, &error);
+        insert();
+    g_insertMs = double(insertNs) / 1e6;
     if (!error.isEmpty())
         std::fprintf(stderr, "insert failed: %s\n", qPrintable(error));
     return error.isEmpty();
@@ -169,6 +182,11 @@ void BM_Read(benchmark::State &state, bool receive)
         peak = LibpqBaseline::peakRssMb();
     }
     report(state, ours, copy, peak);
+    if (receive) {
+        // The bulk insert's share of the last receive, and COPY's time beside it alone.
+        state.counters["insert_ms"] = g_insertMs;
+        state.counters["insert_ratio"] = copy / g_insertMs;
+    }
     state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("001/data.xml"))).size()) / 1048576.0;
     query.exec(QStringLiteral("DROP TABLE bulk_in"));
     PQfinish(pg);

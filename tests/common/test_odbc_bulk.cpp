@@ -368,8 +368,9 @@ TEST(OdbcBulk, InsertRowsWritesTrickyValuesExactly)
                 stored = storedText(db, column, k);
             }
             EXPECT_EQ(stored.isNull(), c.expectNull);
-            if (!c.expectNull)
+            if (!c.expectNull) {
                 EXPECT_EQ(stored.toString(), c.expected);
+            }
         }
     }
 
