@@ -435,6 +435,74 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     return {};
 }
 
+OdbcBulk::BlockReader::ColumnKind OdbcBulk::BlockReader::columnKind(int column) const
+{
+    switch (d->columns[size_t(column)].kind) {
+    case Kind::Text: return ColumnKind::Text;
+    case Kind::Int: return ColumnKind::Int;
+    case Kind::BigInt: return ColumnKind::BigInt;
+    case Kind::Double: return ColumnKind::Double;
+    case Kind::Date: return ColumnKind::Date;
+    case Kind::Time: return ColumnKind::Time;
+    case Kind::Timestamp: return ColumnKind::Timestamp;
+    }
+    return ColumnKind::Text;
+}
+
+qint64 OdbcBulk::BlockReader::integer(int row, int column) const
+{
+    const Column &c = d->columns[size_t(column)];
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    if (c.kind == Kind::Int) {
+        SQLINTEGER v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+    SQLBIGINT v;
+    std::memcpy(&v, cell, sizeof v);
+    return v;
+}
+
+OdbcBulk::BlockReader::Stamp OdbcBulk::BlockReader::stamp(int row, int column) const
+{
+    const Column &c = d->columns[size_t(column)];
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    Stamp stamp;
+    switch (c.kind) {
+    case Kind::Date: {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.year = v.year;
+        stamp.month = v.month;
+        stamp.day = v.day;
+        break;
+    }
+    case Kind::Time: {
+        SQL_TIME_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.hour = v.hour;
+        stamp.minute = v.minute;
+        stamp.second = v.second;
+        break;
+    }
+    case Kind::Timestamp: {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.year = v.year;
+        stamp.month = v.month;
+        stamp.day = v.day;
+        stamp.hour = v.hour;
+        stamp.minute = v.minute;
+        stamp.second = v.second;
+        stamp.fraction = v.fraction;
+        break;
+    }
+    default:
+        break;
+    }
+    return stamp;
+}
+
 qint64 OdbcBulk::BlockReader::resultRows() const
 {
     SQLLEN count = -1;

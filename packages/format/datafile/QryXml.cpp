@@ -115,8 +115,10 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
-    // Write mode: the organisation's data file, streamed as its tables arrive.
+    // Write mode: the organisation's data file, streamed as its tables arrive, and where it goes
+    // when not to the disk.
     DataFileWriter dataFile;
+    OrgSink orgSink;
     pugi::xml_node info;
     pugi::xml_node record;
     pugi::xml_node stru;
@@ -215,13 +217,21 @@ struct TQryXml::Impl
     template <typename Walk>
     bool appendRows(const QString &table, const QString &folder, Walk walk)
     {
+        return appendWriterRows(table, folder, [&walk](DataFileWriter &rows, QString *readError) {
+            return walk([&rows](const QVariantList &values) {
+                rows.addRow(values);
+                return true;
+            }, readError);
+        });
+    }
+
+    template <typename Walk>
+    bool appendWriterRows(const QString &table, const QString &folder, Walk walk)
+    {
         if (!dataFile.beginTable(table, folder, &error))
             return false;
         QString readError;
-        const bool complete = walk([this](const QVariantList &values) {
-            dataFile.addRow(values);
-            return true;
-        }, &readError);
+        const bool complete = walk(dataFile, &readError);
         if (!dataFile.endTable(complete, &error))
             return false;
         if (!complete) {
@@ -474,6 +484,17 @@ bool TQryXml::AddTable(const QString &table, const RowWalk &walk)
     });
 }
 
+bool TQryXml::AddTableRows(const QString &table, const WriterWalk &walk)
+{
+    return d->appendWriterRows(table, OrgFolder(), walk);
+}
+
+void TQryXml::SetOrgSink(OrgSink sink)
+{
+    d->orgSink = std::move(sink);
+    d->dataFile.setInMemory(bool(d->orgSink));
+}
+
 bool TQryXml::SaveOrg(const QString &fileName)
 {
     if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于保存单位。")))
@@ -487,16 +508,24 @@ bool TQryXml::SaveOrg(const QString &fileName)
         d->error = QStringLiteral("单位代码“%1”不能用作文件夹名！").arg(PackageOrgCode());
         return false;
     }
-    if (!QDir().mkpath(folder)) {
+    const bool photos = !d->photoFolder.isEmpty() && GetInfo(QStringLiteral("outphoto")) != QLatin1StringView("0");
+    if ((!d->orgSink || photos) && !QDir().mkpath(folder)) {
         d->error = QStringLiteral("无法创建文件夹“%1”！").arg(folder);
         return false;
     }
     QString error;
-    if (!d->dataFile.save(folder + fileName, &error)) {
+    if (d->orgSink) {
+        QStringList relative = folder.mid(d->packageFolder.size()).split(QChar(u'/'), Qt::SkipEmptyParts);
+        relative.append(fileName);
+        if (!d->orgSink(relative, d->dataFile.takeBytes(), &error)) {
+            d->error = error;
+            return false;
+        }
+    } else if (!d->dataFile.save(folder + fileName, &error)) {
         d->error = error;
         return false;
     }
-    if (!d->photoFolder.isEmpty() && GetInfo(QStringLiteral("outphoto")) != QLatin1StringView("0"))
+    if (photos)
         CopyOrgPhotos(d->photoFolder + OrgPaths::codeToPath(OrgCode()) + QChar(u'/'), folder);
     return true;
 }
