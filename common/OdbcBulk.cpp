@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -104,13 +105,27 @@ bool kindOf(SQLSMALLINT sqlType, QSql::NumericalPrecisionPolicy precision, Kind 
     }
 }
 
+// A block's bound values, left uninitialised: the driver writes every value it reports, and a
+// wide text column's block is megabytes of which a few bytes per row are used, so zeroing it
+// (and touching every page) would cost more than the fetch.
+class BoundBuffer
+{
+public:
+    void resize(size_t size) { m_bytes.reset(new char[size]); }
+    char *data() { return m_bytes.get(); }
+    const char *data() const { return m_bytes.get(); }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+};
+
 struct Column
 {
     Kind kind = Kind::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
     SQLLEN width = 0; // bytes per row
     QMetaType type; // of a NULL: Qt's driver gives long texts' NULLs no type
-    std::vector<char> data;
+    BoundBuffer data;
     std::vector<SQLLEN> indicators;
 };
 
