@@ -449,14 +449,35 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
         }
         more = query.first();
     }
-    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
+    return d->appendWriterRows(table, OrgFolder(), [&](DataFileWriter &rows, QString *readError) {
         if (!more) {
             // A fetch that fails half-way must not pass for the end of the rows.
             *readError = query.lastError().text();
             return query.lastError().type() == QSqlError::NoError;
         }
-        // From the first row on the rows come a block at a time.
-        return OdbcBulk::ForEachRow(query, addRow, readError);
+        const int columns = query.record().count();
+        QVariantList values;
+        const auto addCurrent = [&] {
+            values.clear();
+            for (int i = 0; i < columns; ++i)
+                values.append(query.value(i));
+            rows.addRow(values);
+        };
+        addCurrent();
+        // From the first row on the rows come a block at a time, written from the block's
+        // buffers.
+        OdbcBulk::BlockReader reader(query);
+        if (reader.usable()) {
+            while (reader.next())
+                for (int r = 0; r < reader.rows(); ++r)
+                    rows.addRow(reader, r, 0);
+            *readError = reader.errorText();
+            return readError->isEmpty();
+        }
+        while (query.next())
+            addCurrent();
+        *readError = query.lastError().text();
+        return query.lastError().type() == QSqlError::NoError;
     });
 }
 
