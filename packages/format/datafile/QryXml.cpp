@@ -217,9 +217,9 @@ struct TQryXml::Impl
     template <typename Walk>
     bool appendRows(const QString &table, const QString &folder, Walk walk)
     {
-        return appendWriterRows(table, folder, [&walk](DataFileWriter &rows, QString *readError) {
-            return walk([&rows](const QVariantList &values) {
-                rows.addRow(values);
+        return appendWriterRows(table, folder, [&walk](DataFileWriter &out, QString *readError) {
+            return walk([&out](const QVariantList &values) {
+                out.addRow(values);
                 return true;
             }, readError);
         });
