@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -100,13 +101,27 @@ bool kindOf(SQLSMALLINT sqlType, QSql::NumericalPrecisionPolicy precision, Kind 
     }
 }
 
+// A block's bound values, left uninitialised: the driver writes every value it reports, and a
+// wide text column's block is megabytes of which a few bytes per row are used, so zeroing it
+// (and touching every page) would cost more than the fetch.
+class BoundBuffer
+{
+public:
+    void resize(size_t size) { m_bytes.reset(new char[size]); }
+    char *data() { return m_bytes.get(); }
+    const char *data() const { return m_bytes.get(); }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+};
+
 struct Column
 {
     Kind kind = Kind::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
     SQLLEN width = 0; // bytes per row
     QMetaType type; // of a NULL: Qt's driver gives long texts' NULLs no type
-    std::vector<char> data;
+    BoundBuffer data;
     std::vector<SQLLEN> indicators;
 };
 
@@ -429,6 +444,74 @@ QVariant OdbcBulk::BlockReader::value(int row, int column) const
     }
     }
     return {};
+}
+
+OdbcBulk::BlockReader::ColumnKind OdbcBulk::BlockReader::columnKind(int column) const
+{
+    switch (d->columns[size_t(column)].kind) {
+    case Kind::Text: return ColumnKind::Text;
+    case Kind::Int: return ColumnKind::Int;
+    case Kind::BigInt: return ColumnKind::BigInt;
+    case Kind::Double: return ColumnKind::Double;
+    case Kind::Date: return ColumnKind::Date;
+    case Kind::Time: return ColumnKind::Time;
+    case Kind::Timestamp: return ColumnKind::Timestamp;
+    }
+    return ColumnKind::Text;
+}
+
+qint64 OdbcBulk::BlockReader::integer(int row, int column) const
+{
+    const Column &c = d->columns[size_t(column)];
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    if (c.kind == Kind::Int) {
+        SQLINTEGER v;
+        std::memcpy(&v, cell, sizeof v);
+        return v;
+    }
+    SQLBIGINT v;
+    std::memcpy(&v, cell, sizeof v);
+    return v;
+}
+
+OdbcBulk::BlockReader::Stamp OdbcBulk::BlockReader::stamp(int row, int column) const
+{
+    const Column &c = d->columns[size_t(column)];
+    const char *cell = c.data.data() + size_t(row) * size_t(c.width);
+    Stamp stamp;
+    switch (c.kind) {
+    case Kind::Date: {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.year = v.year;
+        stamp.month = v.month;
+        stamp.day = v.day;
+        break;
+    }
+    case Kind::Time: {
+        SQL_TIME_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.hour = v.hour;
+        stamp.minute = v.minute;
+        stamp.second = v.second;
+        break;
+    }
+    case Kind::Timestamp: {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, cell, sizeof v);
+        stamp.year = v.year;
+        stamp.month = v.month;
+        stamp.day = v.day;
+        stamp.hour = v.hour;
+        stamp.minute = v.minute;
+        stamp.second = v.second;
+        stamp.fraction = v.fraction;
+        break;
+    }
+    default:
+        break;
+    }
+    return stamp;
 }
 
 qint64 OdbcBulk::BlockReader::resultRows() const

@@ -57,6 +57,21 @@ public:
     // comparing before copying (a text column only; other kinds give an empty view).
     QStringView textView(int row, int column) const;
     bool isNull(int row, int column) const;
+
+    // The bound buffers as they are, for a caller that formats many values itself: the kind a
+    // column is bound as, and a value of a row that is not NULL read as that kind (value()
+    // gives the same value as a QVariant).
+    enum class ColumnKind { Text, Int, BigInt, Double, Date, Time, Timestamp };
+    struct Stamp
+    {
+        int year = 0, month = 0, day = 0;    // Date, Timestamp
+        int hour = 0, minute = 0, second = 0; // Time, Timestamp
+        quint32 fraction = 0;                 // Timestamp: nanoseconds
+    };
+    ColumnKind columnKind(int column) const;
+    qint64 integer(int row, int column) const; // Int, BigInt
+    Stamp stamp(int row, int column) const;    // Date, Time, Timestamp
+
     // How many rows the result has in all, where the driver knows it (psqlODBC does once a
     // statement has run, having received them); -1 otherwise. For reserving room.
     qint64 resultRows() const;

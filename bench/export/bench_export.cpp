@@ -37,9 +37,15 @@ public:
         if (packingStarted < 0 && text == QStringLiteral("正在压缩数据包..."))
             packingStarted = double(m_clock.nsecsElapsed()) / 1e9;
     }
-    void setRange(int, int) override {}
+    void setRange(int, int) override
+    {
+        // The walk over the organisations begins once every table's cursor has its first block.
+        if (walkStarted < 0)
+            walkStarted = double(m_clock.nsecsElapsed()) / 1e9;
+    }
     void setValue(int) override {}
     double packingStarted = -1;
+    double walkStarted = -1;
 
 private:
     const QElapsedTimer &m_clock;
@@ -115,8 +121,8 @@ int main(int argc, char *argv[])
     std::printf("COPY TO    %8.2f s  %10.0f rows/s\n", copySeconds, double(copyRows) / copySeconds);
     std::printf("export     %8.2f s  %10.0f rows/s  package %.1f MB  peak RSS %.1f MB\n", oursSeconds,
                 double(copyRows) / oursSeconds, double(QFileInfo(outcome.packagePath).size()) / 1048576.0, peak);
-    std::printf("  of which data files %.2f s, packing and the rest %.2f s\n", phases.packingStarted,
-                oursSeconds - phases.packingStarted);
+    std::printf("  of which opening the cursors %.2f s, data files %.2f s, packing and the rest %.2f s\n",
+                phases.walkStarted, phases.packingStarted - phases.walkStarted, oursSeconds - phases.packingStarted);
     std::printf("ratio (export rows/s : COPY rows/s) %.2f\n", copySeconds / oursSeconds);
     return 0;
 }

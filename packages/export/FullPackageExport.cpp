@@ -12,6 +12,8 @@
 #include "packages/export/SubtreeRows.h"
 #include "packages/export/TransferOut.h"
 #include "packages/format/archive/FileCompress.h"
+#include "packages/format/archive/PackedEntries.h"
+#include "packages/format/datafile/DataFileWriter.h"
 #include "packages/format/datafile/QryXml.h"
 
 #include <QDir>
@@ -64,6 +66,8 @@ private:
 // Rows per FETCH of a table's cursor: large enough that round trips do not count, small
 // enough that the blocks of all tables together stay a few megabytes.
 constexpr int kBlockRows = 2000;
+// The packer's level number: fastest.
+constexpr int kPackLevel = 2;
 
 struct Stop
 {
@@ -169,10 +173,21 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
             model = TStructureDBManager(m_db).LoadStructure();
         const QList<TExportTable> plan = ExportTablePlan(*model, m_db);
 
+        // Each organisation's data file goes from memory to a thread that deflates it while the
+        // next organisation's rows are read; the packer joins the runs in at their places. The
+        // working folder holds only the index and the photos.
+        TPackedEntries dataFiles(work->path() + QStringLiteral("/data-files.run"), kPackLevel);
+        QString startError;
+        if (!dataFiles.Start(&startError))
+            Run::fail(startError);
         TQryXml xml(true);
         xml.SetPath(packageFolder + QChar(u'/'), request.withPhotos ? request.photoRoot : QString());
-        // The working folder is packed and removed; only the package itself must reach the disk.
-        xml.SetDurable(false);
+        xml.SetOrgSink([&dataFiles](const QStringList &relative, QByteArray bytes, QString *error) {
+            if (dataFiles.Add(relative, std::move(bytes), error))
+                return true;
+            *error = QStringLiteral("数据包压缩失败：") + *error;
+            return false;
+        });
         xml.SetInfo(QStringLiteral("orgcode"), code);
         xml.SetInfo(QStringLiteral("orgname"), request.orgName);
         xml.SetInfo(QStringLiteral("outtime"), when.toString(QStringLiteral("yyyyMMdd")));
@@ -233,8 +248,8 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
             for (qsizetype t = 0; t < plan.size(); ++t) {
                 run.checkCancel();
                 SubtreeRows &rows = *tables[size_t(t)];
-                const bool written = xml.AddTable(plan[t].name, [&](const auto &addRow, QString *readError) {
-                    return rows.take(orgCode, addRow, readError) >= 0;
+                const bool written = xml.AddTableRows(plan[t].name, [&](DataFileWriter &out, QString *readError) {
+                    return rows.takeInto(orgCode, out, readError) >= 0;
                 });
                 if (!written)
                     Run::fail(plan[t].name + QStringLiteral("：") + xml.ErrorText());
@@ -256,7 +271,7 @@ TFullExportOutcome FullPackageExporter::run(IProgressSink &progress, std::functi
         sink.setText(QStringLiteral("正在压缩数据包..."));
         CapturingPrompter packer;
         partPath = HiddenPartName(outputFolder, baseName);
-        if (!TFileCompress(packer, &sink).CompressFolder(packageFolder, partPath, 2, true, ArchivePassword())) {
+        if (!TFileCompress(packer, &sink).CompressFolder(packageFolder, dataFiles, partPath, true, ArchivePassword())) {
             QFile::remove(partPath);
             if (sink.cancelled())
                 throw Stop{};

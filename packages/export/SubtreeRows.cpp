@@ -3,6 +3,7 @@
 #include "common/DatabaseError.h"
 #include "common/OdbcBulk.h"
 #include "common/SqlQuery.h"
+#include "packages/format/datafile/DataFileWriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,6 +95,32 @@ bool SubtreeRows::fetch(QString *error)
 QString SubtreeRows::keyAt(int row) const
 {
     return m_reader ? m_reader->value(row, 0).toString() : m_copied[size_t(row)].at(0).toString();
+}
+
+bool SubtreeRows::keyIs(int row, const QString &org) const
+{
+    if (m_reader && m_reader->columnKind(0) == OdbcBulk::BlockReader::ColumnKind::Text)
+        return !m_reader->isNull(row, 0) && m_reader->textView(row, 0) == org;
+    return keyAt(row) == org;
+}
+
+qint64 SubtreeRows::takeInto(const QString &org, DataFileWriter &out, QString *error)
+{
+    qint64 taken = 0;
+    for (;;) {
+        if (m_at >= m_rows && !fetch(error))
+            return -1;
+        if (m_rows == 0 || !keyIs(m_at, org))
+            return taken;
+        if (m_reader) {
+            out.addRow(*m_reader, m_at, 1);
+        } else {
+            rowValues(m_at, &m_values);
+            out.addRow(m_values);
+        }
+        ++m_at;
+        ++taken;
+    }
 }
 
 void SubtreeRows::rowValues(int row, QVariantList *values) const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class DataFileWriter;
 class QSqlQuery;
 
 namespace OdbcBulk {
@@ -44,7 +45,7 @@ public:
         for (;;) {
             if (m_at >= m_rows && !fetch(error))
                 return -1;
-            if (m_rows == 0 || keyAt(m_at) != org)
+            if (m_rows == 0 || !keyIs(m_at, org))
                 return taken;
             rowValues(m_at, &m_values);
             row(m_values);
@@ -52,6 +53,10 @@ public:
             ++taken;
         }
     }
+
+    // The same, each row written straight into a data file (from the block's buffers where
+    // there is a block reader).
+    qint64 takeInto(const QString &org, DataFileWriter &out, QString *error);
 
     // Whether every row was taken. A row left over belongs to an organisation the walk passed
     // before reaching it, which would mean the walk and the query disagree on the order and
@@ -62,6 +67,7 @@ private:
     bool fetch(QString *error);
     void close();
     QString keyAt(int row) const;
+    bool keyIs(int row, const QString &org) const;
     void rowValues(int row, QVariantList *values) const;
 
     QSqlDatabase m_db;

@@ -140,8 +140,10 @@ std::optional<QByteArray> storablePath(const QStringList &components)
         if (name.isEmpty() || name.contains(u'\\') || name.contains(u':')
             || std::any_of(name.cbegin(), name.cend(), isControlCharacter))
             return std::nullopt;
-        const QByteArray bytes = GbkText::encode(name);
-        if (GbkText::decode(bytes) != name)
+        // ASCII is its own GBK; only other names need the round trip through the converter.
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        const QByteArray bytes = ascii ? name.toLatin1() : GbkText::encode(name);
+        if (!ascii && GbkText::decode(bytes) != name)
             return std::nullopt;
         if (!path.isEmpty())
             path += '\\';

@@ -3,6 +3,7 @@
 #include "packages/format/archive/ArchiveFormat.h"
 #include "packages/format/archive/ArchiveProgress.h"
 #include "packages/format/archive/ArchiveReader.h"
+#include "packages/format/archive/PackedEntries.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
 #include "packages/format/archive/ZlibStreams.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -86,6 +89,26 @@ private:
     std::unique_ptr<char[]> m_block;
 };
 
+// Files that are not on the disk but packed apart (TPackedEntries), by the folders they lie in.
+struct PackedFolder
+{
+    std::map<QString, PackedFolder> folders;
+    std::map<QString, int> files; // name -> run
+
+    static PackedFolder of(const QList<TPackedEntries::Run> &runs)
+    {
+        PackedFolder top;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const QStringList &relative = runs.at(i).relative;
+            PackedFolder *folder = &top;
+            for (qsizetype c = 0; c + 1 < relative.size(); ++c)
+                folder = &folder->folders[relative.at(c)];
+            folder->files[relative.constLast()] = int(i);
+        }
+        return top;
+    }
+};
+
 // One packing run: lists the folder's files first (so that the gauge knows the whole), then
 // streams each into the compressed archive. A grafted folder is either packed in its place or,
 // when a splice callback is given, left to it: its entries were packed apart (on another
@@ -94,6 +117,8 @@ class FolderPacker
 {
 public:
     using Splice = std::function<bool(int graftIndex)>;
+    // Joins the run of a file packed apart (TPackedEntries) in its place.
+    using SpliceRun = std::function<bool(int run)>;
 
     FolderPacker(DeflateRun &out, IPrompter *prompter, IProgressSink *progress,
                  const std::atomic<bool> *stop = nullptr)
@@ -109,7 +134,19 @@ public:
         m_progress.start();
         m_grafts = grafts;
         m_splice = splice;
-        if (!list(folder, QStringList()))
+        if (!list(folder, QStringList(), nullptr))
+            return false;
+        return packListed();
+    }
+
+    // Packs the folder with the files packed apart joined in among its own.
+    bool pack(const QString &folder, const TPackedEntries &packed, const SpliceRun &spliceRun)
+    {
+        m_progress.start();
+        m_spliceRun = spliceRun;
+        m_runs = &packed.Runs();
+        const PackedFolder top = PackedFolder::of(packed.Runs());
+        if (!list(folder, QStringList(), &top))
             return false;
         return packListed();
     }
@@ -118,7 +155,7 @@ public:
     bool packGrafts(const QList<TGraftedFolder> &grafts)
     {
         for (const TGraftedFolder &graft : grafts) {
-            if (QFileInfo(graft.folder).isDir() && !list(graft.folder, QStringList{graft.name}))
+            if (QFileInfo(graft.folder).isDir() && !list(graft.folder, QStringList{graft.name}, nullptr))
                 return false;
         }
         return packListed();
@@ -137,6 +174,7 @@ private:
         qint64 size;
         int graft = -1;       // a grafted folder packed apart, joined here
         bool stored = false;
+        int run = -1;         // a file packed apart, joined here
     };
 
     bool stopped() const
@@ -147,8 +185,12 @@ private:
     bool packListed()
     {
         for (const Entry &entry : std::as_const(m_entries)) {
-            if (entry.graft >= 0 ? !m_splice(entry.graft) : !addFile(entry))
+            if (entry.run >= 0) {
+                if (!addRun(entry))
+                    return false;
+            } else if (entry.graft >= 0 ? !m_splice(entry.graft) : !addFile(entry)) {
                 return false;
+            }
         }
         return m_progress.step(m_totalSize, m_totalSize);
     }
@@ -157,20 +199,47 @@ private:
     // so the Windows programs and this one write the same entry order). Symbolic links are
     // not followed and special files (pipes, sockets, devices) are not packed: a package holds
     // the folder's own files and nothing the folder merely points at.
-    bool list(const QString &folder, const QStringList &relativePrefix)
+    bool list(const QString &folder, const QStringList &relativePrefix, const PackedFolder *packed)
     {
-        const QFileInfoList found = QDir(folder).entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-            QDir::Name | QDir::IgnoreCase);
+        // An empty folder name: a folder that is not on the disk (QDir would take the current one).
+        const QFileInfoList found = folder.isEmpty()
+            ? QFileInfoList()
+            : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                         QDir::Name | QDir::IgnoreCase);
         struct Listed
         {
             QString name;
             QFileInfo info;
             int graft = -1;
+            const PackedFolder *packed = nullptr; // the files packed apart below this folder
+            int run = -1;                          // a file packed apart
         };
         QList<Listed> entries;
-        for (const QFileInfo &entry : found)
-            entries.append({entry.fileName(), entry});
+        QSet<QString> packedFoldersOnDisk;
+        for (const QFileInfo &entry : found) {
+            if (packed != nullptr && packed->files.count(entry.fileName()) != 0)
+                continue; // the file packed apart stands for it
+            const PackedFolder *below = nullptr;
+            if (packed != nullptr && entry.isDir() && !entry.isSymLink()) {
+                const auto it = packed->folders.find(entry.fileName());
+                below = it == packed->folders.end() ? nullptr : &it->second;
+                if (below != nullptr)
+                    packedFoldersOnDisk.insert(entry.fileName());
+            }
+            entries.append({entry.fileName(), entry, -1, below});
+        }
+        // Files packed apart, and folders only they fill, take their places as if they were on
+        // the disk.
+        if (packed != nullptr && (!packed->files.empty() || !packed->folders.empty())) {
+            for (const auto &[name, run] : packed->files)
+                entries.append({name, QFileInfo(), -1, nullptr, run});
+            for (const auto &[name, below] : packed->folders)
+                if (!packedFoldersOnDisk.contains(name))
+                    entries.append({name, QFileInfo(), -1, &below});
+            std::stable_sort(entries.begin(), entries.end(), [](const Listed &a, const Listed &b) {
+                return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+            });
+        }
         // Grafted folders take their place among the top folder's entries, in the same order a
         // real subfolder of that name would have.
         if (relativePrefix.isEmpty() && !m_grafts.isEmpty()) {
@@ -186,13 +255,23 @@ private:
         for (const Listed &entry : std::as_const(entries)) {
             if (stopped())
                 return false;
+            const QStringList relative = relativePrefix + QStringList{entry.name};
+            if (entry.run >= 0) {
+                const qint64 size = m_runs->at(entry.run).fileSize;
+                m_entries.append({QString(), relative, size, -1, false, entry.run});
+                m_totalSize += size;
+                continue;
+            }
             if (entry.info.isSymLink())
                 continue;
-            const QStringList relative = relativePrefix + QStringList{entry.name};
             if (entry.graft >= 0 && m_splice) {
                 m_entries.append({QString(), relative, 0, entry.graft});
+            } else if (entry.packed != nullptr && !entry.info.isDir()) {
+                // A folder only files packed apart fill: nothing of it is on the disk.
+                if (!list(QString(), relative, entry.packed))
+                    return false;
             } else if (entry.info.isDir()) {
-                if (!list(entry.info.filePath(), relative))
+                if (!list(entry.info.filePath(), relative, entry.packed))
                     return false;
             } else if (entry.info.isFile()) {
                 const bool stored = relativePrefix.isEmpty() && m_storedNames.contains(entry.name);
@@ -236,6 +315,15 @@ private:
         return true;
     }
 
+    bool addRun(const Entry &entry)
+    {
+        if (!m_spliceRun(entry.run))
+            return false;
+        m_payloadSize += ArchiveFormat::kEntryHeaderSize + entry.size;
+        m_packedBytes += entry.size;
+        return m_progress.step(m_packedBytes, m_totalSize) && !(m_stop != nullptr && m_stop->load());
+    }
+
     bool fail(const QString &message)
     {
         m_failure = message;
@@ -250,6 +338,8 @@ private:
     const std::atomic<bool> *m_stop;
     QList<TGraftedFolder> m_grafts;
     Splice m_splice;
+    SpliceRun m_spliceRun;
+    const QList<TPackedEntries::Run> *m_runs = nullptr;
     QStringList m_storedNames;
     QList<Entry> m_entries;
     FileReader m_file;
@@ -323,6 +413,33 @@ bool TFileCompress::CompressFolder(const QString &Folder, const QList<TGraftedFo
     // QSaveFile.
     FolderPacker packer(stream.run(), &m_prompter, m_progress);
     if (!packer.pack(folder, Grafts))
+        return false;
+    return EndArchive(stream, packer.payloadSize(), IsEncrypt, Password) && archive.commit();
+}
+
+bool TFileCompress::CompressFolder(const QString &Folder, TPackedEntries &Packed, const QString &ArchivePath,
+                                   bool IsEncrypt, const QString &Password)
+{
+    const QString folder = withoutTrailingSeparators(Folder);
+    QString error;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    if (!Packed.Wait(&error)) {
+        m_prompter.ShowInfo(error);
+        return false;
+    }
+    QSaveFile archive(ArchivePath);
+    if (!archive.open(QIODevice::WriteOnly))
+        return false;
+    ZlibStreamWriter stream(archive, Packed.ZlibLevel());
+    if (!stream.ok())
+        return false;
+    FolderPacker packer(stream.run(), &m_prompter, m_progress);
+    const auto splice = [&stream, &Packed](int index) {
+        const TPackedEntries::Run &run = Packed.Runs().at(index);
+        return stream.append(Packed.Scratch(), run.offset, run.size, run.adler, run.length);
+    };
+    if (!packer.pack(folder, Packed, splice))
         return false;
     return EndArchive(stream, packer.payloadSize(), IsEncrypt, Password) && archive.commit();
 }

@@ -11,6 +11,7 @@
 
 class IPrompter;
 class IProgressSink;
+class TPackedEntries;
 
 // The program's own archive: a folder tree packed into one zlib stream (entries of a 264-byte
 // header and the file's bytes, then the [KPWFile] settings text and its 4-byte length), used for
@@ -54,6 +55,12 @@ public:
     bool CompressFolder(const QString &Folder, const QList<TGraftedFolder> &Grafts,
                         const QString &ArchivePath, int Level, bool IsEncrypt,
                         const QString &Password);
+
+    // Packs Folder with the files of Packed joined in at their places (waiting for its thread
+    // first), at Packed's level; a file of Folder at the path of one of Packed's is left out.
+    // Packed's thread failing is told on the prompter. As above otherwise.
+    bool CompressFolder(const QString &Folder, TPackedEntries &Packed, const QString &ArchivePath,
+                        bool IsEncrypt, const QString &Password);
 
     // The zlib level behind one of the level numbers above.
     static int ZlibLevel(int Level);

@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -164,21 +165,32 @@ void ZlibStreamWriter::fold(quint32 adler, qint64 length)
 
 bool ZlibStreamWriter::append(QIODevice &runBytes, quint32 adler, qint64 length)
 {
+    return append(runBytes, 0, -1, adler, length);
+}
+
+bool ZlibStreamWriter::append(QIODevice &runBytes, qint64 offset, qint64 size, quint32 adler, qint64 length)
+{
     if (!ok() || !m_run.close())
         return m_ok = false;
     fold(m_run.adler(), m_run.length());
     m_run.restart();
-    if (!runBytes.seek(0))
+    if (!runBytes.seek(offset))
         return m_ok = false;
-    std::unique_ptr<char[]> block(new char[DeflateRun::kOutputBlock]);
-    for (;;) {
-        const qint64 got = runBytes.read(block.get(), DeflateRun::kOutputBlock);
-        if (got < 0)
+    // One block for every run joined: an archive joins thousands of small ones.
+    if (!m_copyBlock)
+        m_copyBlock.reset(new char[DeflateRun::kOutputBlock]);
+    char *const block = m_copyBlock.get();
+    // A negative size: the run reaches to the end of the device.
+    qint64 left = size < 0 ? std::numeric_limits<qint64>::max() : size;
+    while (left > 0) {
+        const qint64 got = runBytes.read(block, std::min<qint64>(left, DeflateRun::kOutputBlock));
+        if (got < 0 || (got == 0 && size >= 0))
             return m_ok = false;
         if (got == 0)
             break;
-        if (m_out.write(block.get(), got) != got)
+        if (m_out.write(block, got) != got)
             return m_ok = false;
+        left -= got;
     }
     fold(adler, length);
     return true;

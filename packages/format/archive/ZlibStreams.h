@@ -69,6 +69,8 @@ public:
     // Copies a run packed apart (its bytes read from 'runBytes' from its start to its end)
     // into the stream after what was written so far.
     bool append(QIODevice &runBytes, quint32 adler, qint64 length);
+    // The same for a run that lies at 'offset' in 'runBytes' and is 'size' bytes long.
+    bool append(QIODevice &runBytes, qint64 offset, qint64 size, quint32 adler, qint64 length);
     // Ends the stream (final block, Adler-32 trailer); false on a write failure.
     bool finish();
     bool ok() const { return m_ok && m_run.ok(); }
@@ -80,6 +82,7 @@ private:
     DeflateRun m_run;
     bool m_ok = false;
     quint32 m_adler;
+    std::unique_ptr<char[]> m_copyBlock;
 };
 
 class ZlibInflater

@@ -120,8 +120,10 @@ struct TQryXml::Impl
     QString error;
 
     pugi::xml_document index;
-    // Write mode: the organisation's data file, streamed as its tables arrive.
+    // Write mode: the organisation's data file, streamed as its tables arrive, and where it goes
+    // when not to the disk.
     DataFileWriter dataFile;
+    OrgSink orgSink;
     pugi::xml_node info;
     pugi::xml_node record;
     pugi::xml_node stru;
@@ -240,13 +242,21 @@ struct TQryXml::Impl
     template <typename Walk>
     bool appendRows(const QString &table, const QString &folder, Walk walk)
     {
+        return appendWriterRows(table, folder, [&walk](DataFileWriter &out, QString *readError) {
+            return walk([&out](const QVariantList &values) {
+                out.addRow(values);
+                return true;
+            }, readError);
+        });
+    }
+
+    template <typename Walk>
+    bool appendWriterRows(const QString &table, const QString &folder, Walk walk)
+    {
         if (!dataFile.beginTable(table, folder, &error))
             return false;
         QString readError;
-        const bool complete = walk([this](const QVariantList &values) {
-            dataFile.addRow(values);
-            return true;
-        }, &readError);
+        const bool complete = walk(dataFile, &readError);
         if (!dataFile.endTable(complete, &error))
             return false;
         if (!complete) {
@@ -464,14 +474,35 @@ bool TQryXml::AddTable(const QString &table, QSqlQuery &query)
         }
         more = query.first();
     }
-    return d->appendRows(table, OrgFolder(), [&](const auto &addRow, QString *readError) {
+    return d->appendWriterRows(table, OrgFolder(), [&](DataFileWriter &rows, QString *readError) {
         if (!more) {
             // A fetch that fails half-way must not pass for the end of the rows.
             *readError = query.lastError().text();
             return query.lastError().type() == QSqlError::NoError;
         }
-        // From the first row on the rows come a block at a time.
-        return OdbcBulk::ForEachRow(query, addRow, readError);
+        const int columns = query.record().count();
+        QVariantList values;
+        const auto addCurrent = [&] {
+            values.clear();
+            for (int i = 0; i < columns; ++i)
+                values.append(query.value(i));
+            rows.addRow(values);
+        };
+        addCurrent();
+        // From the first row on the rows come a block at a time, written from the block's
+        // buffers.
+        OdbcBulk::BlockReader reader(query);
+        if (reader.usable()) {
+            while (reader.next())
+                for (int r = 0; r < reader.rows(); ++r)
+                    rows.addRow(reader, r, 0);
+            *readError = reader.errorText();
+            return readError->isEmpty();
+        }
+        while (query.next())
+            addCurrent();
+        *readError = query.lastError().text();
+        return query.lastError().type() == QSqlError::NoError;
     });
 }
 
@@ -499,6 +530,17 @@ bool TQryXml::AddTable(const QString &table, const RowWalk &walk)
     });
 }
 
+bool TQryXml::AddTableRows(const QString &table, const WriterWalk &walk)
+{
+    return d->appendWriterRows(table, OrgFolder(), walk);
+}
+
+void TQryXml::SetOrgSink(OrgSink sink)
+{
+    d->orgSink = std::move(sink);
+    d->dataFile.setInMemory(bool(d->orgSink));
+}
+
 bool TQryXml::SaveOrg(const QString &fileName)
 {
     if (refuseInReadMode(QStringLiteral("当前为读模式，不能用于保存单位。")))
@@ -512,16 +554,24 @@ bool TQryXml::SaveOrg(const QString &fileName)
         d->error = QStringLiteral("单位代码“%1”不能用作文件夹名！").arg(PackageOrgCode());
         return false;
     }
-    if (!QDir().mkpath(folder)) {
+    const bool photos = !d->photoFolder.isEmpty() && GetInfo(QStringLiteral("outphoto")) != QLatin1StringView("0");
+    if ((!d->orgSink || photos) && !QDir().mkpath(folder)) {
         d->error = QStringLiteral("无法创建文件夹“%1”！").arg(folder);
         return false;
     }
     QString error;
-    if (!d->dataFile.save(folder + fileName, &error)) {
+    if (d->orgSink) {
+        QStringList relative = folder.mid(d->packageFolder.size()).split(QChar(u'/'), Qt::SkipEmptyParts);
+        relative.append(fileName);
+        if (!d->orgSink(relative, d->dataFile.takeBytes(), &error)) {
+            d->error = error;
+            return false;
+        }
+    } else if (!d->dataFile.save(folder + fileName, &error)) {
         d->error = error;
         return false;
     }
-    if (!d->photoFolder.isEmpty() && GetInfo(QStringLiteral("outphoto")) != QLatin1StringView("0"))
+    if (photos)
         CopyOrgPhotos(d->photoFolder + OrgPaths::codeToPath(OrgCode()) + QChar(u'/'), folder);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class DataFileWriter;
 class QSqlQuery;
 class QSqlRecord;
 class TAdoQuery;
@@ -78,6 +79,16 @@ public:
     using RowWalk = std::function<bool(const std::function<void(const QVariantList &)> &addRow,
                                        QString *readError)>;
     bool AddTable(const QString &table, const RowWalk &walk);
+    // The same, where 'walk' hands its rows to the data file's writer itself (from a block
+    // reader's buffers, DataFileWriter::addRow).
+    using WriterWalk = std::function<bool(DataFileWriter &rows, QString *readError)>;
+    bool AddTableRows(const QString &table, const WriterWalk &walk);
+    // Where the data files go instead of the disk: SaveOrg hands each organisation's file to
+    // 'sink' as bytes with its place inside the package folder (the folders below it, then the
+    // file's name); the sink answers false with 'error' set when it cannot take it. Photos are
+    // still copied into the organisation's folder. Set before the first AddOrg.
+    using OrgSink = std::function<bool(const QStringList &relative, QByteArray bytes, QString *error)>;
+    void SetOrgSink(OrgSink sink);
     // Saves the data document as OrgFolder() + fileName (creating the folders) and, when a
     // photo folder is set and "outphoto" is not "0", copies the organisation's photos.
     bool SaveOrg(const QString &fileName);

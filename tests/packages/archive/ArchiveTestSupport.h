@@ -80,6 +80,17 @@ inline QByteArray settings(const QByteArray &password, qint64 fileSize, bool isE
         + "\r\nFileDate=2024-05-06 07:08:09\r\nIsEncrypt=" + (isEncrypt ? "1" : "0") + "\r\n";
 }
 
+// The payload of an archive: the decompressed stream without the settings text (its name and
+// date differ from run to run) and the length trailer.
+inline QByteArray payload(const QByteArray &archiveBytes)
+{
+    const QByteArray image = decompress(archiveBytes);
+    if (image.size() < 4)
+        return {};
+    const quint32 settingsLength = qFromLittleEndian<quint32>(image.constData() + image.size() - 4);
+    return image.left(image.size() - 4 - qsizetype(settingsLength));
+}
+
 // Payload, settings text and its length, as the decompressed image of an archive.
 inline QByteArray image(const QByteArray &payload, const QByteArray &settingsText)
 {

@@ -18,17 +18,6 @@ namespace {
 
 const QString kPassword = QString::fromLatin1(kDefaultArchivePassword);
 
-// The payload of an archive: the decompressed stream without the settings text (its name and
-// date differ from run to run) and the length trailer.
-QByteArray Payload(const QByteArray &archiveBytes)
-{
-    const QByteArray image = decompress(archiveBytes);
-    if (image.size() < 4)
-        return {};
-    const quint32 settingsLength = qFromLittleEndian<quint32>(image.constData() + image.size() - 4);
-    return image.left(image.size() - 4 - qsizetype(settingsLength));
-}
-
 class PackAheadTest : public ::testing::Test
 {
 protected:
@@ -87,9 +76,9 @@ TEST_F(PackAheadTest, TwoHalvesGiveThePayloadOfOnePackWithTheDumpStored)
 
         const QByteArray archive = readFile(path(QStringLiteral("halves.dwbf")));
         EXPECT_EQ(archive.left(2), QByteArray("\x78\x01", 2)) << "zlib wrapper at its fastest level";
-        const QByteArray payload = Payload(archive);
-        ASSERT_FALSE(payload.isEmpty()) << "a standard inflate reads the stream to its end";
-        EXPECT_EQ(payload, Payload(readFile(path(QStringLiteral("once.dwbf")))));
+        const QByteArray packed = payload(archive);
+        ASSERT_FALSE(packed.isEmpty()) << "a standard inflate reads the stream to its end";
+        EXPECT_EQ(packed, payload(readFile(path(QStringLiteral("once.dwbf")))));
         EXPECT_TRUE(archive.contains(dump.left(65535))) << "the dump is in stored blocks";
         EXPECT_GT(archive.size(), dump.size());
 

@@ -1,4 +1,6 @@
 #include "common/AdoQuery.h"
+#include "common/OdbcBulk.h"
+#include "packages/format/datafile/DataFileWriter.h"
 #include "tests/packages/datafile/DatafileTestSupport.h"
 #include "packages/format/datafile/QryXml.h"
 #include "tests/support/TestDatabase.h"
@@ -283,4 +285,120 @@ TEST_F(QryXmlWriterTest, BlockFetchedRowsWriteTheSameFile)
     }
     EXPECT_GT(files[0].size(), 1000000);
     EXPECT_TRUE(files[0] == files[1]);
+}
+
+namespace {
+
+// Writes one organisation's file with the tables given, each through 'rows', either to the disk
+// or to memory, and answers the file's bytes (the sink's, or the disk file's).
+QByteArray writeOneOrg(const QList<std::pair<QString, TQryXml::WriterWalk>> &tables, bool inMemory)
+{
+    QTemporaryDir dir;
+    TQryXml xml(true);
+    xml.SetPath(dir.path() + QStringLiteral("/"), QString());
+    xml.SetInfo(QStringLiteral("orgcode"), QStringLiteral("001"));
+    QByteArray taken;
+    QStringList takenPath;
+    if (inMemory)
+        xml.SetOrgSink([&](const QStringList &relative, QByteArray bytes, QString *) {
+            takenPath = relative;
+            taken = std::move(bytes);
+            return true;
+        });
+    xml.AddOrg(QStringLiteral("001.002"), QStringLiteral("n"));
+    for (const auto &[name, walk] : tables)
+        xml.AddTableRows(name, walk);
+    EXPECT_TRUE(xml.SaveOrg(QStringLiteral("data.xml"))) << xml.ErrorText().toStdString();
+    if (!inMemory)
+        return readBytes(dir.filePath(QStringLiteral("001/002/data.xml")));
+    EXPECT_EQ(takenPath, (QStringList{u"001"_s, u"002"_s, u"data.xml"_s}));
+    EXPECT_TRUE(filesBelow(dir.path()).isEmpty()) << "nothing of a file kept in memory reaches the disk";
+    return taken;
+}
+
+} // namespace
+
+// A file kept in memory has the bytes of the file on the disk, for an organisation without
+// tables, empty tables, rows with markup characters and Chinese, a table whose rows fail half
+// way (cut off again) and a file larger than one write block.
+TEST(QryXmlWriter, FilesKeptInMemoryHaveTheBytesOfTheFilesOnTheDisk)
+{
+    const auto rows = [](int count) {
+        return TQryXml::WriterWalk([count](DataFileWriter &out, QString *) {
+            for (int i = 0; i < count; ++i)
+                out.addRow(QVariantList{i, u"张三 <&> '\"' %1"_s.arg(i), QVariant(), QString()});
+            return true;
+        });
+    };
+    const TQryXml::WriterWalk failing = [](DataFileWriter &out, QString *error) {
+        out.addRow(QVariantList{1, u"lost"_s});
+        *error = u"connection lost"_s;
+        return false;
+    };
+    const struct
+    {
+        const char *label;
+        QList<std::pair<QString, TQryXml::WriterWalk>> tables;
+    } cases[] = {
+        {"no table", {}},
+        {"empty tables", {{u"A01"_s, rows(0)}, {u"A02"_s, rows(0)}}},
+        {"rows, a failed table and an empty one", {{u"A01"_s, rows(3)}, {u"A02"_s, failing}, {u"A03"_s, rows(0)}}},
+        {"more than a write block", {{u"A01"_s, rows(20000)}, {u"A02"_s, failing}, {u"A03"_s, rows(1)}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray onDisk = writeOneOrg(c.tables, false);
+        ASSERT_FALSE(onDisk.isEmpty());
+        EXPECT_TRUE(writeOneOrg(c.tables, true) == onDisk);
+    }
+}
+
+// Rows written straight from a block reader's buffers give the bytes the same rows give as the
+// reader's values, for every column kind the reader binds and the edges of their text forms:
+// years below 1000, milliseconds and fractions below them, extreme numbers, doubles that print
+// in exponent form, texts with markup, Chinese, characters GBK lacks, empty texts, NULLs and
+// texts longer than the bound width.
+TEST_F(QryXmlWriterTest, RowsFromTheBlockBuffersWriteWhatTheirValuesWrite)
+{
+    REQUIRE_TEST_DATABASE();
+    const QString sql = QStringLiteral(
+        "SELECT * FROM (VALUES"
+        " (1, CAST(-2147483648 AS integer), CAST(-9223372036854775808 AS bigint), CAST(0.1 AS float8),"
+        "  CAST(12.50 AS numeric(10,2)), DATE '0099-02-03', TIME '00:00:00', TIMESTAMP '2024-01-02 03:04:05.250',"
+        "  CAST('a<b>&c''d\"e' AS varchar(40)), CAST('党员' AS char(4)), ''),"
+        " (2, 2147483647, CAST(9223372036854775807 AS bigint), CAST(1e21 AS float8), CAST(-0.5 AS numeric),"
+        "  DATE '9999-12-31', TIME '23:59:59', TIMESTAMP '0999-12-31 23:59:59.0004',"
+        "  'é😀ก', repeat('长', 3000), NULL),"
+        " (3, NULL, NULL, CAST(-1.5e-7 AS float8), NULL, NULL, NULL, TIMESTAMP '2000-02-29 12:00:00',"
+        "  NULL, NULL, 'x'),"
+        " (4, 0, 0, CAST(123456789.125 AS float8), CAST(100000000000000000000 AS numeric), DATE '2000-02-29',"
+        "  TIME '12:34:56.789', TIMESTAMP '1900-01-01 00:00:00.999999', '  ', '', repeat('x', 1100))"
+        ") AS v(n, i, b, d, num, day, tod, stamp, txt, fixed, note) ORDER BY n");
+    QSqlQuery query(QSqlDatabase::database(connection()));
+    query.setForwardOnly(true);
+    ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    OdbcBulk::BlockReader reader(query, 3);
+    ASSERT_TRUE(reader.usable());
+    DataFileWriter fromBuffers;
+    DataFileWriter fromValues;
+    for (DataFileWriter *writer : {&fromBuffers, &fromValues}) {
+        writer->setInMemory(true);
+        ASSERT_TRUE(writer->beginTable(u"T"_s, QString(), nullptr));
+    }
+    int rows = 0;
+    while (reader.next()) {
+        for (int r = 0; r < reader.rows(); ++r, ++rows) {
+            fromBuffers.addRow(reader, r, 1);
+            QVariantList values;
+            for (int c = 1; c < reader.columns(); ++c)
+                values.append(reader.value(r, c));
+            fromValues.addRow(values);
+        }
+    }
+    EXPECT_EQ(rows, 4);
+    EXPECT_TRUE(reader.errorText().isEmpty()) << reader.errorText().toStdString();
+    const QByteArray expected = fromValues.takeBytes();
+    const QByteArray written = fromBuffers.takeBytes();
+    EXPECT_EQ(written.toStdString(), expected.toStdString());
+    EXPECT_TRUE(expected.contains("<f>0099-02-03</f>")) << "the formats themselves stay FieldText's";
 }

@@ -1,4 +1,5 @@
 #include "tests/packages/export/ExportFixture.h"
+#include "tests/packages/archive/ArchiveTestSupport.h"
 
 #include "common/ProgressSink.h"
 
@@ -211,4 +212,22 @@ TEST_F(ExportFixture, RefusesWhatCannotMakeAPackage)
         EXPECT_TRUE(outcome.errorText.startsWith(c.message)) << c.label << ": " << outcome.errorText.toStdString();
         EXPECT_TRUE(OutputFiles().isEmpty()) << c.label;
     }
+}
+
+// The package's payload (every entry's header and bytes, in order) is what packing the same
+// files from a folder gives: the data files made in memory and packed apart take exactly the
+// places the packer gives the files of a folder, among the photos copied beside them.
+TEST_F(ExportFixture, ThePackageHoldsWhatPackingItsOwnFilesFromAFolderGives)
+{
+    const TFullExportOutcome outcome = Export(Request(u'1', QStringLiteral("001"), QStringLiteral("中共青石县委员会")));
+    ASSERT_TRUE(outcome.ok) << outcome.errorText.toStdString();
+    const QString folder = Unpack(outcome.packagePath);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("001/002/org.jpg")));
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("001/002/001/MemberPic/QS@0007.jpg")));
+    RecordingPrompter prompter;
+    const QString repacked = path(QStringLiteral("repacked.sue"));
+    ASSERT_TRUE(TFileCompress(prompter).CompressFolder(folder, repacked, kPackArchiveLevel, true, ArchivePassword()));
+    const QByteArray packagePayload = ArchiveTest::payload(ReadFile(outcome.packagePath));
+    ASSERT_FALSE(packagePayload.isEmpty());
+    EXPECT_TRUE(packagePayload == ArchiveTest::payload(ReadFile(repacked)));
 }
