@@ -369,8 +369,9 @@ int fixedDigits(const char *at, int count)
 }
 
 // "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss" or that with a fraction of a second, as the writer of the
-// format spells them; nullopt for any other spelling, which parse() then decides.
-std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant &out)
+// format spells them; nullopt for any other spelling, which parse() then decides. Without `out`
+// the text is only checked.
+std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant *out)
 {
     const char *t = text.data();
     const qsizetype size = text.size();
@@ -387,7 +388,8 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
             return std::nullopt;
         if (!date.isValid())
             return false;
-        out = QVariant(date);
+        if (out)
+            *out = QVariant(date);
         return true;
     }
     QTime time(0, 0);
@@ -420,7 +422,8 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
     const QDateTime stamp(date, time, Qt::UTC);
     if (!stamp.isValid())
         return false;
-    out = QVariant(stamp);
+    if (out)
+        *out = QVariant(stamp);
     return true;
 }
 
@@ -440,11 +443,12 @@ std::optional<qlonglong> plainInteger(QByteArrayView text)
     return sign ? -n : n;
 }
 
-bool fromPlainInteger(qlonglong value, qlonglong minimum, qlonglong maximum, bool wide, QVariant &out)
+bool fromPlainInteger(qlonglong value, qlonglong minimum, qlonglong maximum, bool wide, QVariant *out)
 {
     if (value < minimum || value > maximum)
         return false;
-    out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
+    if (out)
+        *out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
     return true;
 }
 
@@ -468,7 +472,11 @@ bool isPlainDecimal(QByteArrayView text)
 
 } // namespace
 
-bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
+namespace {
+
+// parseUtf8(), or only its answer when there is no `out`: the common spellings are then
+// checked without making a value.
+bool fromUtf8(QByteArrayView text, FieldType type, QVariant *out)
 {
     switch (type) {
     case FieldType::TinyInt:
@@ -501,14 +509,46 @@ bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
     case FieldType::Numeric:
     case FieldType::VarNumeric:
         if (isPlainDecimal(text)) {
-            out = QVariant(QString::fromLatin1(text));
+            if (out)
+                *out = QVariant(QString::fromLatin1(text));
             return true;
         }
         break;
     default:
         break;
     }
-    return parse(QString::fromUtf8(text), type, out);
+    QVariant scratch;
+    return parse(QString::fromUtf8(text), type, out ? *out : scratch);
+}
+
+} // namespace
+
+bool isPlainText(FieldType type)
+{
+    switch (type) {
+    case FieldType::Empty:
+    case FieldType::Variant:
+    case FieldType::BSTR:
+    case FieldType::Char:
+    case FieldType::WChar:
+    case FieldType::VarChar:
+    case FieldType::LongVarChar:
+    case FieldType::VarWChar:
+    case FieldType::LongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
+{
+    return fromUtf8(text, type, &out);
+}
+
+bool isValueUtf8(QByteArrayView text, FieldType type)
+{
+    return fromUtf8(text, type, nullptr);
 }
 
 QString nonNull(QString text)
