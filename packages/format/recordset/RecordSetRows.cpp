@@ -12,7 +12,7 @@ QByteArrayView RecordSetRows::bytes(int row, int column) const
     if (at.size == NullSize)
         return {};
     if (at.offset & DecodedBit)
-        return QByteArrayView(m_decoded.constData() + (at.offset & ~DecodedBit), at.size);
+        return QByteArrayView(m_decoded.data() + (at.offset & ~DecodedBit), at.size);
     return QByteArrayView(m_text.constData() + at.offset, at.size);
 }
 
@@ -83,6 +83,18 @@ void RecordSetRowsBuilder::setColumns(const QList<FieldType> &types, const QList
     m_rows.m_columns = static_cast<int>(types.size());
 }
 
+void RecordSetRowsBuilder::reserveLike(qsizetype read, qsizetype total)
+{
+    if (read <= 0 || total <= read)
+        return;
+    const double share = static_cast<double>(total) / static_cast<double>(read);
+    // A little more than the estimate: the rows at the end are those of more digits.
+    const auto places = static_cast<size_t>(static_cast<double>(m_rows.m_places.size()) * share * 1.05) + 64;
+    const auto rows = static_cast<size_t>(static_cast<double>(m_rows.m_rowCount) * share * 1.05) + 64;
+    m_rows.m_places.reserve(places);
+    m_rows.m_rowStarts.reserve(rows + 1);
+}
+
 RecordSetRowsBuilder::Place RecordSetRowsBuilder::placeOf(QByteArrayView value)
 {
     Place at;
@@ -92,7 +104,7 @@ RecordSetRowsBuilder::Place RecordSetRowsBuilder::placeOf(QByteArrayView value)
         return at;
     }
     at.offset = static_cast<std::uint32_t>(m_rows.m_decoded.size()) | RecordSetRows::DecodedBit;
-    m_rows.m_decoded.append(value.data(), value.size());
+    m_rows.m_decoded.append(value.data(), static_cast<size_t>(value.size()));
     return at;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The rows of a record-set file as they were read: every value is a place in the file's text
@@ -68,7 +69,7 @@ private:
     QString textOf(QByteArrayView bytes) const;
 
     QByteArray m_text;    // the file's text as UTF-8; shares the bytes read where it can
-    QByteArray m_decoded; // values that held references, decoded
+    std::string m_decoded; // values that held references, decoded
     // Row by row, one per column up to the row's last value that the file gave (not NULL),
     // or that an update kept; the rest are NULL. Row r holds m_places[m_rowStarts[r]] up to
     // the start of the next.

@@ -21,6 +21,9 @@ public:
     // A new last row: a place per column, the first `width` of them as the file gave them
     // (see RecordSetRows::toVariantRows).
     void appendRow(const std::vector<Place> &row, int width);
+    // Room for rows like those so far up to the end of the text, when `read` of its `total`
+    // bytes made them: the table of places then grows once instead of doubling each time.
+    void reserveLike(qsizetype read, qsizetype total);
 
 private:
     RecordSetRows &m_rows;

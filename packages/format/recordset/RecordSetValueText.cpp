@@ -368,9 +368,20 @@ int fixedDigits(const char *at, int count)
     return value;
 }
 
+// Whether QDate(year, month, day) is valid, for the four-digit years of the plain spelling:
+// the proleptic Gregorian calendar, which has no year 0.
+bool isPlainDateValid(int year, int month, int day)
+{
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= Days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss" or that with a fraction of a second, as the writer of the
 // format spells them; nullopt for any other spelling, which parse() then decides. Without `out`
-// the text is only checked.
+// the text is only checked, by hand: a plain date and time always make a valid timestamp.
 std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant *out)
 {
     const char *t = text.data();
@@ -382,26 +393,20 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
     const int day = fixedDigits(t + 8, 2);
     if (year < 0 || month < 0 || day < 0)
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (kind == FieldKind::DateOnly) {
-        if (size != 10)
-            return std::nullopt;
-        if (!date.isValid())
-            return false;
-        if (out)
-            *out = QVariant(date);
-        return true;
-    }
-    QTime time(0, 0);
-    if (size > 10) {
+    if (kind == FieldKind::DateOnly && size != 10)
+        return std::nullopt;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    if (kind != FieldKind::DateOnly && size > 10) {
         if (size < 19 || t[10] != 'T' || t[13] != ':' || t[16] != ':')
             return std::nullopt;
-        const int hour = fixedDigits(t + 11, 2);
-        const int minute = fixedDigits(t + 14, 2);
-        const int second = fixedDigits(t + 17, 2);
+        hour = fixedDigits(t + 11, 2);
+        minute = fixedDigits(t + 14, 2);
+        second = fixedDigits(t + 17, 2);
         if (hour < 0 || minute < 0 || second < 0)
             return std::nullopt;
-        int ms = 0;
         if (size > 19) {
             // Nanoseconds as ADO writes them; the first three digits are the milliseconds.
             if (t[19] != '.' || size == 20)
@@ -413,17 +418,23 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
             for (qsizetype i = 20; i < 23; ++i)
                 ms = ms * 10 + (i < size ? t[i] - '0' : 0);
         }
-        time = QTime(hour, minute, second, ms);
-        if (!time.isValid())
+        if (hour > 23 || minute > 59 || second > 59)
             return false;
     }
+    if (!out)
+        return isPlainDateValid(year, month, day);
+    const QDate date(year, month, day);
     if (!date.isValid())
         return false;
+    if (kind == FieldKind::DateOnly) {
+        *out = QVariant(date);
+        return true;
+    }
+    const QTime time(hour, minute, second, ms);
     const QDateTime stamp(date, time, Qt::UTC);
-    if (!stamp.isValid())
+    if (!time.isValid() || !stamp.isValid())
         return false;
-    if (out)
-        *out = QVariant(stamp);
+    *out = QVariant(stamp);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <cstring>
 #include <optional>
 
 namespace RecordSetXml {
@@ -63,24 +64,43 @@ bool sameNameIgnoringCase(QByteArrayView name, QLatin1StringView wanted)
 class Namespaces
 {
 public:
-    void push(const QList<TolerantXmlReader::Attribute> &attributes)
+    void push(const std::vector<TolerantXmlReader::Attribute> &attributes)
     {
         ++m_depth;
         QHash<QByteArray, Ns> scope;
         for (const auto &a : attributes) {
+            // Rows hold many attributes and no declaration: the first letter tells most apart.
+            if (a.name.isEmpty() || a.name.front() != 'x')
+                continue;
             if (a.name == "xmlns")
                 scope.insert(QByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
             else if (a.name.startsWith("xmlns:"))
                 scope.insert(a.name.sliced(6).toByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
         }
-        if (!scope.isEmpty())
+        if (!scope.isEmpty()) {
             m_scopes.append({m_depth, std::move(scope)});
+            m_lastElement = {};
+        }
     }
     void pop()
     {
-        if (!m_scopes.isEmpty() && m_scopes.constLast().first == m_depth)
+        if (!m_scopes.isEmpty() && m_scopes.constLast().first == m_depth) {
             m_scopes.removeLast();
+            m_lastElement = {};
+        }
         --m_depth;
+    }
+    // resolve() of an element's name; the rows of a file are all one element, resolved once
+    // while the declarations in scope stay.
+    Ns resolveElement(QByteArrayView qualified, QByteArrayView &local)
+    {
+        if (!m_lastElement.qualified.isNull() && qualified == m_lastElement.qualified) {
+            local = qualified.sliced(m_lastElement.localStart);
+            return m_lastElement.ns;
+        }
+        const Ns ns = resolve(qualified, true, local);
+        m_lastElement = {qualified, qualified.size() - local.size(), ns};
+        return ns;
     }
     // The namespace and the local name of a qualified name; an attribute without prefix has
     // no namespace, an element without prefix the default one.
@@ -112,6 +132,13 @@ public:
 private:
     int m_depth = 0;
     QList<std::pair<int, QHash<QByteArray, Ns>>> m_scopes;
+    struct Resolved
+    {
+        QByteArrayView qualified;
+        qsizetype localStart = 0;
+        Ns ns = Ns::None;
+    };
+    Resolved m_lastElement;
 };
 
 // What an open element is to the reader.
@@ -289,7 +316,7 @@ bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &
     return true;
 }
 
-class Loader
+class Loader : public TolerantXmlReader::NameKeys
 {
 public:
     Loader(QList<RecordSetField> &fields, RecordSetRowsBuilder &rows)
@@ -300,6 +327,20 @@ public:
 
     bool load(QByteArrayView text, bool wide, QString &error);
 
+    // The columns by their XML names, for the reader.
+    int count() const override { return static_cast<int>(m_xmlNames.size()); }
+    int keyOf(QByteArrayView name, int hint) const override
+    {
+        // Rows give their values in the order of the columns, NULLs left out: the column
+        // after the last one found, and the one after it, are tried before the look-up.
+        for (int ahead = hint; ahead < hint + 2 && ahead < m_xmlNames.size(); ++ahead) {
+            const QByteArray &candidate = m_xmlNames.at(ahead);
+            if (candidate.size() == name.size() && std::memcmp(candidate.constData(), name.data(), name.size()) == 0)
+                return ahead;
+        }
+        return columnNamed(name);
+    }
+
 private:
     using Place = RecordSetRowsBuilder::Place;
 
@@ -308,10 +349,11 @@ private:
     bool end(Role role, QString &error);
     bool buildFields(QString &error);
     // Reads a row's values into m_row.
-    bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QString &error);
+    // The columns it gives are kept in m_given when `noteGiven`.
+    bool readRow(const std::vector<TolerantXmlReader::Attribute> &attributes, bool noteGiven, QString &error);
     bool appendRow(const std::vector<Place> &row, int width, QString &error);
     bool columnDefined(QString &error);
-    void addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes);
+    void addProperties(ColumnDescription &column, const std::vector<TolerantXmlReader::Attribute> &attributes);
 
     QList<RecordSetField> &m_fields;
     RecordSetRowsBuilder &m_rows;
@@ -323,6 +365,9 @@ private:
     bool m_elementTypeSeen = false;
     bool m_fieldsBuilt = false;
     bool m_dataSeen = false;
+    bool m_keysGiven = false;
+    const TolerantXmlReader *m_reader = nullptr;
+    QByteArrayView m_text;
     QList<ColumnDescription> m_inlineColumns;        // defined inside the row's ElementType
     QList<QString> m_references;              // s:attribute type='...' in the row's ElementType
     QList<int> m_order;                       // >= 0: inline column, < 0: -(reference + 1)
@@ -348,6 +393,7 @@ private:
         return found == m_columnByXmlName.constEnd() ? -1 : *found;
     }
     QList<bool> m_base64;
+    QList<bool> m_nameHasColon; // such a column is never a row's attribute: those are others'
     // The row just read, one place per column (reused from row to row), and the columns it
     // gives, NULLs included.
     std::vector<Place> m_row;
@@ -360,7 +406,7 @@ private:
     bool m_updateHasRow = false;
 };
 
-void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
+void Loader::addProperties(ColumnDescription &column, const std::vector<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
         QByteArrayView local;
@@ -410,6 +456,7 @@ bool Loader::buildFields(QString &error)
         m_columnByXmlName.insert(QByteArrayView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
+        m_nameHasColon.append(column->xmlNameUtf8.contains(':'));
     }
     QList<FieldType> types;
     types.reserve(m_fields.size());
@@ -441,6 +488,8 @@ bool Loader::appendRow(const std::vector<Place> &row, int width, QString &error)
     }
     m_rows.appendRow(row, width);
     ++m_rowCount;
+    if (m_rowCount == 256 && m_reader)
+        m_rows.reserveLike(m_reader->position(), m_text.size());
     return true;
 }
 
@@ -454,7 +503,7 @@ bool Loader::isValue(QByteArrayView bytes, FieldType type) const
     return RecordSetValueText::parse(textOf(bytes), type, value);
 }
 
-bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QString &error)
+bool Loader::readRow(const std::vector<TolerantXmlReader::Attribute> &attributes, bool noteGiven, QString &error)
 {
     // Values are checked to be of their columns' types and kept as places in the text; they
     // are converted when asked for (RecordSetRows).
@@ -462,28 +511,19 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QStr
     std::fill(m_row.begin(), m_row.begin() + m_rowWidth, RecordSetRowsBuilder::nullPlace());
     m_rowWidth = 0;
     m_given.clear();
-    // Rows give their values in the order of the columns, NULLs left out: the column after
-    // the last one found is tried before the look-up.
-    int expected = 0;
+    // The reader numbered the attributes that name columns (keyOf).
     for (const auto &a : attributes) {
-        if (!a.name.contains(':')) {
-            int column = -1;
-            for (int ahead = expected; ahead < expected + 2 && ahead < m_xmlNames.size(); ++ahead) {
-                if (a.name == m_xmlNames.at(ahead)) {
-                    column = ahead;
-                    break;
-                }
-            }
-            if (column < 0)
-                column = columnNamed(a.name);
+        const bool prefixed = a.key >= 0 ? m_nameHasColon.at(a.key) : a.name.contains(':');
+        if (!prefixed) {
+            const int column = a.key;
             if (column < 0)
                 continue; // not a column of the schema: ignored, as ADO does
-            expected = column + 1;
             const RecordSetField &field = m_fields.at(column);
             if (a.value.isEmpty() && kindOf(field.type) != FieldKind::Text
                 && kindOf(field.type) != FieldKind::Bytes) {
                 m_row[column] = RecordSetRowsBuilder::nullPlace(); // an empty non-text value reads as NULL
-                m_given.append(column);
+                if (noteGiven)
+                    m_given.append(column);
                 continue;
             }
             bool ok = true;
@@ -502,7 +542,8 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QStr
             }
             m_row[column] = m_rows.placeOf(a.value);
             m_rowWidth = std::max(m_rowWidth, column + 1);
-            m_given.append(column);
+            if (noteGiven)
+                m_given.append(column);
             continue;
         }
         QByteArrayView local;
@@ -516,7 +557,8 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QStr
                 const int column = i > start ? columnNamed(toName(QStringView(names).sliced(start, i - start))) : -1;
                 if (column >= 0) {
                     m_row[column] = RecordSetRowsBuilder::nullPlace();
-                    m_given.append(column);
+                    if (noteGiven)
+                        m_given.append(column);
                 }
                 start = i + 1;
             }
@@ -528,7 +570,7 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QStr
 bool Loader::start(const TolerantXmlReader &reader, QString &error)
 {
     QByteArrayView local;
-    const Ns ns = m_namespaces.resolve(reader.name(), true, local);
+    const Ns ns = m_namespaces.resolveElement(reader.name(), local);
     const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
     const auto is = [&](Ns wanted, const char *name) {
         return ns == wanted && sameNameIgnoringCase(local, QLatin1StringView(name));
@@ -608,7 +650,7 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
 
     if (role != Role::Row || parent == Role::Delete)
         return true;
-    if (!readRow(reader.attributes(), error))
+    if (!readRow(reader.attributes(), parent == Role::Update, error))
         return false;
     if (parent == Role::Data || parent == Role::Insert)
         return appendRow(m_row, m_rowWidth, error);
@@ -666,6 +708,8 @@ bool Loader::load(QByteArrayView text, bool wide, QString &error)
 {
     m_wide = wide;
     TolerantXmlReader reader(text);
+    m_reader = &reader;
+    m_text = text;
     for (;;) {
         switch (reader.next()) {
         case TolerantXmlReader::Token::Error:
@@ -675,6 +719,10 @@ bool Loader::load(QByteArrayView text, bool wide, QString &error)
             m_namespaces.push(reader.attributes());
             if (!start(reader, error))
                 return false;
+            if (m_fieldsBuilt && !m_keysGiven) {
+                reader.setNameKeys(this);
+                m_keysGiven = true;
+            }
             break;
         case TolerantXmlReader::Token::EndElement: {
             const Role role = m_roles.takeLast();
