@@ -8,7 +8,6 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
-#include <cstring>
 #include <optional>
 
 namespace RecordSetXml {
@@ -54,6 +53,16 @@ bool sameNameIgnoringCase(QByteArrayView name, QLatin1StringView wanted)
         a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
         b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
         if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Column names are a few bytes: compared in place, not by a library call each.
+bool sameShortName(const char *a, const char *b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (a[i] != b[i])
             return false;
     }
     return true;
@@ -335,7 +344,7 @@ public:
         // after the last one found, and the one after it, are tried before the look-up.
         for (int ahead = hint; ahead < hint + 2 && ahead < m_xmlNames.size(); ++ahead) {
             const QByteArray &candidate = m_xmlNames.at(ahead);
-            if (candidate.size() == name.size() && std::memcmp(candidate.constData(), name.data(), name.size()) == 0)
+            if (candidate.size() == name.size() && sameShortName(candidate.constData(), name.data(), name.size()))
                 return ahead;
         }
         return columnNamed(name);

@@ -387,6 +387,10 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         }
         m_pos = lt;
         const QByteArrayView rest = m_text.sliced(lt);
+        // Most markup is elements: the character after '<' tells them apart without comparing.
+        const char second = rest.size() > 1 ? rest.at(1) : '\0';
+        if (second != '?' && second != '!' && second != '/')
+            return readStartElement();
         if (rest.startsWith("<?")) {
             if (!skipPast("?>"))
                 return fail(QStringLiteral("处理指令没有结束"));
