@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isSpace(char c)
@@ -80,6 +84,26 @@ bool plainReferenceNumber(QByteArrayView body, uint &number)
     return true;
 }
 
+// Where the value that starts at `from` ends (its quote) or holds a reference ('&'); `size`
+// when neither comes. Values are most of a file's bytes: sixteen are looked at a time.
+qsizetype quoteOrReference(const char *data, qsizetype from, qsizetype size, char quote)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i ampersands = _mm_set1_epi8('&');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, ampersands)));
+        if (found != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    while (i < size && data[i] != quote && data[i] != '&')
+        ++i;
+    return i;
+}
+
 // A small, fast hash of an attribute name for the table of names seen in one element.
 size_t nameHash(QByteArrayView name)
 {
@@ -116,7 +140,7 @@ TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message, qsizety
     return Token::Error;
 }
 
-void TolerantXmlReader::skipSpace()
+Q_ALWAYS_INLINE void TolerantXmlReader::skipSpace()
 {
     while (m_pos < m_text.size() && isSpace(m_text.at(m_pos)))
         ++m_pos;
@@ -131,7 +155,7 @@ bool TolerantXmlReader::skipPast(QByteArrayView terminator)
     return true;
 }
 
-QByteArrayView TolerantXmlReader::readName()
+Q_ALWAYS_INLINE QByteArrayView TolerantXmlReader::readName()
 {
     const qsizetype start = m_pos;
     const char *const data = m_text.data();
@@ -191,11 +215,8 @@ bool TolerantXmlReader::readAttributeValue(qsizetype attribute)
     const qsizetype start = m_pos;
     const char *const data = m_text.data();
     const qsizetype size = m_text.size();
-    // Most values hold no reference: they are a view of the text. Values are short, so one
-    // loop finds the quote or the first '&' sooner than a library search for each.
-    qsizetype stop = m_pos;
-    while (stop < size && data[stop] != quote && data[stop] != '&')
-        ++stop;
+    // Most values hold no reference: they are a view of the text.
+    const qsizetype stop = quoteOrReference(data, m_pos, size, quote);
     if (stop >= size) {
         m_pos = size;
         fail(QStringLiteral("属性值没有结束"));
@@ -211,6 +232,9 @@ bool TolerantXmlReader::readAttributeValue(qsizetype attribute)
     m_decoded.append(data + start, static_cast<size_t>(m_pos - start));
     qsizetype runStart = m_pos;
     while (m_pos < size) {
+        m_pos = quoteOrReference(data, m_pos, size, quote);
+        if (m_pos >= size)
+            break;
         const char c = data[m_pos];
         if (c == quote) {
             m_decoded.append(data + runStart, static_cast<size_t>(m_pos - runStart));
