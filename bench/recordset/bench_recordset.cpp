@@ -6,6 +6,8 @@
 // Reading and writing run beside pugixml on the same file in the same run (a bare parse of the
 // bytes, and a save of the parsed document), at three sizes; the table printed at the end gives
 // the speeds, our speed as a share of pugixml's, and the peak resident memory of each step.
+// "read" keeps every value's place in the file (RecordSetRows), as pugixml's document does;
+// "read+cv" also converts every value to a QVariant, as the list-of-rows reading does.
 //
 // Both sides are measured alike, so that the ratio means the same at every size:
 //   - speeds are taken in a steady state: one untimed run first, then at least a second of
@@ -156,7 +158,21 @@ qint64 writeOurs(const Input &input, pugi::xml_document &)
     return sink.written;
 }
 
+// Reading as pugixml parses: every value checked and its place kept, none converted.
 qint64 readOurs(const Input &input, pugi::xml_document &)
+{
+    QList<RecordSetField> fields;
+    RecordSetRows rows;
+    QString error;
+    if (!RecordSetXml::read(input.file, fields, rows, &error))
+        return -1;
+    benchmark::DoNotOptimize(rows.rowCount());
+    return input.file.size();
+}
+
+// Reading and converting every value at once, as the list of rows of QVariants holds them:
+// what a caller pays that looks at every value.
+qint64 readOursConverted(const Input &input, pugi::xml_document &)
 {
     QList<RecordSetField> fields;
     QList<QList<QVariant>> rows;
@@ -196,6 +212,7 @@ struct StepInfo
 
 constexpr StepInfo Steps[] = {{"BM_PugixmlParse", parsePugixml},
                               {"BM_ReadRecordSet", readOurs},
+                              {"BM_ReadRecordSetConverted", readOursConverted},
                               {"BM_PugixmlSave", savePugixml},
                               {"BM_WriteRecordSet", writeOurs}};
 
@@ -332,10 +349,11 @@ public:
 
     void printRatios() const
     {
-        std::printf("\n%-8s %-6s %12s %10s %12s %10s %7s\n", "rows", "", "ours MiB/s", "peak MiB",
+        std::printf("\n%-8s %-7s %12s %10s %12s %10s %7s\n", "rows", "", "ours MiB/s", "peak MiB",
                     "pugi MiB/s", "peak MiB", "ratio");
         for (const int rows : Sizes) {
             line(rows, "read", "BM_ReadRecordSet", "BM_PugixmlParse");
+            line(rows, "read+cv", "BM_ReadRecordSetConverted", "BM_PugixmlParse");
             line(rows, "write", "BM_WriteRecordSet", "BM_PugixmlSave");
         }
     }
@@ -353,7 +371,7 @@ private:
             const auto found = peaks().find(runName(step, rows));
             return found == peaks().end() ? -1.0 : found->second;
         };
-        std::printf("%-8d %-6s %12.1f %10.1f %12.1f %10.1f %7.2f\n", rows, what, a->second, peakOf(ours),
+        std::printf("%-8d %-7s %12.1f %10.1f %12.1f %10.1f %7.2f\n", rows, what, a->second, peakOf(ours),
                     b->second, peakOf(baseline), a->second / b->second);
     }
 

@@ -214,11 +214,11 @@ bool RecordSet::saveXml(const QString &path) const
 bool RecordSet::loadXml(QIODevice &device)
 {
     QList<RecordSetField> fields;
-    QList<QList<QVariant>> rows;
+    RecordSetRows rows;
     QString error;
     if (!RecordSetXml::read(device, fields, rows, &error))
         return fail(error);
-    replace(std::move(fields), std::move(rows));
+    replace(std::move(fields), rows.toVariantRows(true));
     return true;
 }
 

@@ -368,9 +368,21 @@ int fixedDigits(const char *at, int count)
     return value;
 }
 
+// Whether QDate(year, month, day) is valid, for the four-digit years of the plain spelling:
+// the proleptic Gregorian calendar, which has no year 0.
+bool isPlainDateValid(int year, int month, int day)
+{
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= Days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss" or that with a fraction of a second, as the writer of the
-// format spells them; nullopt for any other spelling, which parse() then decides.
-std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant &out)
+// format spells them; nullopt for any other spelling, which parse() then decides. Without `out`
+// the text is only checked, by hand: a plain date and time always make a valid timestamp.
+std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVariant *out)
 {
     const char *t = text.data();
     const qsizetype size = text.size();
@@ -381,25 +393,20 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
     const int day = fixedDigits(t + 8, 2);
     if (year < 0 || month < 0 || day < 0)
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (kind == FieldKind::DateOnly) {
-        if (size != 10)
-            return std::nullopt;
-        if (!date.isValid())
-            return false;
-        out = QVariant(date);
-        return true;
-    }
-    QTime time(0, 0);
-    if (size > 10) {
+    if (kind == FieldKind::DateOnly && size != 10)
+        return std::nullopt;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    if (kind != FieldKind::DateOnly && size > 10) {
         if (size < 19 || t[10] != 'T' || t[13] != ':' || t[16] != ':')
             return std::nullopt;
-        const int hour = fixedDigits(t + 11, 2);
-        const int minute = fixedDigits(t + 14, 2);
-        const int second = fixedDigits(t + 17, 2);
+        hour = fixedDigits(t + 11, 2);
+        minute = fixedDigits(t + 14, 2);
+        second = fixedDigits(t + 17, 2);
         if (hour < 0 || minute < 0 || second < 0)
             return std::nullopt;
-        int ms = 0;
         if (size > 19) {
             // Nanoseconds as ADO writes them; the first three digits are the milliseconds.
             if (t[19] != '.' || size == 20)
@@ -411,16 +418,23 @@ std::optional<bool> parsePlainStamp(QByteArrayView text, FieldKind kind, QVarian
             for (qsizetype i = 20; i < 23; ++i)
                 ms = ms * 10 + (i < size ? t[i] - '0' : 0);
         }
-        time = QTime(hour, minute, second, ms);
-        if (!time.isValid())
+        if (hour > 23 || minute > 59 || second > 59)
             return false;
     }
+    if (!out)
+        return isPlainDateValid(year, month, day);
+    const QDate date(year, month, day);
     if (!date.isValid())
         return false;
+    if (kind == FieldKind::DateOnly) {
+        *out = QVariant(date);
+        return true;
+    }
+    const QTime time(hour, minute, second, ms);
     const QDateTime stamp(date, time, Qt::UTC);
-    if (!stamp.isValid())
+    if (!time.isValid() || !stamp.isValid())
         return false;
-    out = QVariant(stamp);
+    *out = QVariant(stamp);
     return true;
 }
 
@@ -440,11 +454,12 @@ std::optional<qlonglong> plainInteger(QByteArrayView text)
     return sign ? -n : n;
 }
 
-bool fromPlainInteger(qlonglong value, qlonglong minimum, qlonglong maximum, bool wide, QVariant &out)
+bool fromPlainInteger(qlonglong value, qlonglong minimum, qlonglong maximum, bool wide, QVariant *out)
 {
     if (value < minimum || value > maximum)
         return false;
-    out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
+    if (out)
+        *out = wide ? QVariant(value) : QVariant(static_cast<int>(value));
     return true;
 }
 
@@ -468,7 +483,11 @@ bool isPlainDecimal(QByteArrayView text)
 
 } // namespace
 
-bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
+namespace {
+
+// parseUtf8(), or only its answer when there is no `out`: the common spellings are then
+// checked without making a value.
+bool fromUtf8(QByteArrayView text, FieldType type, QVariant *out)
 {
     switch (type) {
     case FieldType::TinyInt:
@@ -501,14 +520,46 @@ bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
     case FieldType::Numeric:
     case FieldType::VarNumeric:
         if (isPlainDecimal(text)) {
-            out = QVariant(QString::fromLatin1(text));
+            if (out)
+                *out = QVariant(QString::fromLatin1(text));
             return true;
         }
         break;
     default:
         break;
     }
-    return parse(QString::fromUtf8(text), type, out);
+    QVariant scratch;
+    return parse(QString::fromUtf8(text), type, out ? *out : scratch);
+}
+
+} // namespace
+
+bool isPlainText(FieldType type)
+{
+    switch (type) {
+    case FieldType::Empty:
+    case FieldType::Variant:
+    case FieldType::BSTR:
+    case FieldType::Char:
+    case FieldType::WChar:
+    case FieldType::VarChar:
+    case FieldType::LongVarChar:
+    case FieldType::VarWChar:
+    case FieldType::LongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out)
+{
+    return fromUtf8(text, type, &out);
+}
+
+bool isValueUtf8(QByteArrayView text, FieldType type)
+{
+    return fromUtf8(text, type, nullptr);
 }
 
 QString nonNull(QString text)

@@ -22,6 +22,12 @@ bool parse(QStringView text, FieldType type, QVariant &out);
 // parse() of the characters of valid UTF-8 text, the same in every case; the common spellings
 // of numbers, decimals and timestamps are read from the bytes without a string.
 bool parseUtf8(QByteArrayView text, FieldType type, QVariant &out);
+// The types whose values are their characters as they stand, with nothing to parse.
+bool isPlainText(FieldType type);
+
+// Whether parseUtf8() takes the text, found without making the value where the spelling is a
+// common one.
+bool isValueUtf8(QByteArrayView text, FieldType type);
 
 // The text of a value already held in its column's form (see coerceToField). Binary values are
 // returned unbroken; the writer wraps them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packages/format/recordset/RecordSetField.h"
+#include "packages/format/recordset/RecordSetRows.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,12 @@ namespace RecordSetXml {
 constexpr int MaxColumns = 4096;
 constexpr qint64 MaxValues = qint64(1) << 24;
 
+// The rows as they stand in the file, converted when asked for (RecordSetRows): the way to
+// read a large file. Every value is checked to be of its column's type all the same.
+bool read(QIODevice &device, QList<RecordSetField> &fields, RecordSetRows &rows, QString *error);
+bool read(const QByteArray &bytes, QList<RecordSetField> &fields, RecordSetRows &rows, QString *error);
+
+// The rows converted at once, each a list of values in their columns' forms.
 bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
           QString *error);
 bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,

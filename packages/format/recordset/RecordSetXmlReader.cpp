@@ -1,6 +1,8 @@
+#include "packages/format/recordset/RecordSetRowsBuilder.h"
 #include "packages/format/recordset/RecordSetValueText.h"
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
+#include "packages/format/recordset/WideUtf8.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -56,29 +58,58 @@ bool sameNameIgnoringCase(QByteArrayView name, QLatin1StringView wanted)
     return true;
 }
 
+// Column names are a few bytes: compared in place, not by a library call each.
+bool sameShortName(const char *a, const char *b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // Prefix declarations in scope; a prefix the file never declares falls back to the one ADO
 // always uses for that namespace. Only elements that declare a prefix hold a scope.
 class Namespaces
 {
 public:
-    void push(const QList<TolerantXmlReader::Attribute> &attributes)
+    void push(const std::vector<TolerantXmlReader::Attribute> &attributes)
     {
         ++m_depth;
         QHash<QByteArray, Ns> scope;
         for (const auto &a : attributes) {
+            // Rows hold many attributes and no declaration: the first letter tells most apart.
+            if (a.name.isEmpty() || a.name.front() != 'x')
+                continue;
             if (a.name == "xmlns")
                 scope.insert(QByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
             else if (a.name.startsWith("xmlns:"))
                 scope.insert(a.name.sliced(6).toByteArray(), namespaceOfUri(QString::fromUtf8(a.value)));
         }
-        if (!scope.isEmpty())
+        if (!scope.isEmpty()) {
             m_scopes.append({m_depth, std::move(scope)});
+            m_lastElement = {};
+        }
     }
     void pop()
     {
-        if (!m_scopes.isEmpty() && m_scopes.constLast().first == m_depth)
+        if (!m_scopes.isEmpty() && m_scopes.constLast().first == m_depth) {
             m_scopes.removeLast();
+            m_lastElement = {};
+        }
         --m_depth;
+    }
+    // resolve() of an element's name; the rows of a file are all one element, resolved once
+    // while the declarations in scope stay.
+    Ns resolveElement(QByteArrayView qualified, QByteArrayView &local)
+    {
+        if (!m_lastElement.qualified.isNull() && qualified == m_lastElement.qualified) {
+            local = qualified.sliced(m_lastElement.localStart);
+            return m_lastElement.ns;
+        }
+        const Ns ns = resolve(qualified, true, local);
+        m_lastElement = {qualified, qualified.size() - local.size(), ns};
+        return ns;
     }
     // The namespace and the local name of a qualified name; an attribute without prefix has
     // no namespace, an element without prefix the default one.
@@ -110,6 +141,13 @@ public:
 private:
     int m_depth = 0;
     QList<std::pair<int, QHash<QByteArray, Ns>>> m_scopes;
+    struct Resolved
+    {
+        QByteArrayView qualified;
+        qsizetype localStart = 0;
+        Ns ns = Ns::None;
+    };
+    Resolved m_lastElement;
 };
 
 // What an open element is to the reader.
@@ -242,62 +280,6 @@ bool hasUnpairedSurrogate(QStringView text)
     return false;
 }
 
-// UTF-8 that also spells an unpaired surrogate, as three bytes, so that a UTF-16 file that
-// holds one reads with its values as they are.
-QByteArray toWideUtf8(QStringView text)
-{
-    QByteArray out;
-    out.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text.at(++i).unicode());
-        if (c < 0x80) {
-            out.append(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.append(static_cast<char>(0xC0 | (c >> 6)));
-            out.append(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.append(static_cast<char>(0xE0 | (c >> 12)));
-            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.append(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.append(static_cast<char>(0xF0 | (c >> 18)));
-            out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.append(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-// The characters of what toWideUtf8() made.
-QString fromWideUtf8(QByteArrayView bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes.at(i));
-        const auto next = [&](qsizetype k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes.at(i + k)) & 0x3F); };
-        if (b < 0x80) {
-            out.append(QChar(char16_t(b)));
-            i += 1;
-        } else if (b < 0xE0) {
-            out.append(QChar(static_cast<char16_t>(((b & 0x1F) << 6) | next(1))));
-            i += 2;
-        } else if (b < 0xF0) {
-            out.append(QChar(static_cast<char16_t>(((b & 0x0F) << 12) | (next(1) << 6) | next(2))));
-            i += 3;
-        } else {
-            const char32_t code = ((b & 0x07) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
-            out.append(QChar(QChar::highSurrogate(code)));
-            out.append(QChar(QChar::lowSurrogate(code)));
-            i += 4;
-        }
-    }
-    return out;
-}
-
 // The file as UTF-8 text for the reader: UTF-8 as it is (after a byte-order mark), checked to
 // be valid; UTF-16 converted. `wide` tells that the text spells unpaired surrogates.
 bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &text, bool &wide, QString &error)
@@ -343,10 +325,10 @@ bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &
     return true;
 }
 
-class Loader
+class Loader : public TolerantXmlReader::NameKeys
 {
 public:
-    Loader(QList<RecordSetField> &fields, QList<QList<QVariant>> &rows)
+    Loader(QList<RecordSetField> &fields, RecordSetRowsBuilder &rows)
         : m_fields(fields)
         , m_rows(rows)
     {
@@ -354,18 +336,37 @@ public:
 
     bool load(QByteArrayView text, bool wide, QString &error);
 
+    // The columns by their XML names, for the reader.
+    int count() const override { return static_cast<int>(m_xmlNames.size()); }
+    int keyOf(QByteArrayView name, int hint) const override
+    {
+        // Rows give their values in the order of the columns, NULLs left out: the column
+        // after the last one found, and the one after it, are tried before the look-up.
+        for (int ahead = hint; ahead < hint + 2 && ahead < m_xmlNames.size(); ++ahead) {
+            const QByteArray &candidate = m_xmlNames.at(ahead);
+            if (candidate.size() == name.size() && sameShortName(candidate.constData(), name.data(), name.size()))
+                return ahead;
+        }
+        return columnNamed(name);
+    }
+
+private:
+    using Place = RecordSetRowsBuilder::Place;
+
 private:
     bool start(const TolerantXmlReader &reader, QString &error);
     bool end(Role role, QString &error);
     bool buildFields(QString &error);
-    bool readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                 QString &error);
-    bool appendRow(QList<QVariant> row, QString &error);
+    // Reads a row's values into m_row.
+    // The columns it gives are kept in m_given when `noteGiven`.
+    bool readRow(const std::vector<TolerantXmlReader::Attribute> &attributes, bool noteGiven, QString &error);
+    bool appendRow(const std::vector<Place> &row, int width, QString &error);
     bool columnDefined(QString &error);
-    void addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes);
+    void addProperties(ColumnDescription &column, const std::vector<TolerantXmlReader::Attribute> &attributes);
 
     QList<RecordSetField> &m_fields;
-    QList<QList<QVariant>> &m_rows;
+    RecordSetRowsBuilder &m_rows;
+    int m_rowCount = 0;
     Namespaces m_namespaces;
     QList<Role> m_roles;
 
@@ -373,6 +374,9 @@ private:
     bool m_elementTypeSeen = false;
     bool m_fieldsBuilt = false;
     bool m_dataSeen = false;
+    bool m_keysGiven = false;
+    const TolerantXmlReader *m_reader = nullptr;
+    QByteArrayView m_text;
     QList<ColumnDescription> m_inlineColumns;        // defined inside the row's ElementType
     QList<QString> m_references;              // s:attribute type='...' in the row's ElementType
     QList<int> m_order;                       // >= 0: inline column, < 0: -(reference + 1)
@@ -383,8 +387,9 @@ private:
     // The characters of UTF-8 the reader gives.
     QString textOf(QByteArrayView bytes) const { return m_wide ? fromWideUtf8(bytes) : QString::fromUtf8(bytes); }
     QByteArray toName(QStringView text) const { return m_wide ? toWideUtf8(text) : text.toUtf8(); }
-    // A value of a column of the given type, as RecordSetValueText::parse() reads its text.
-    bool parseValue(QByteArrayView bytes, FieldType type, QVariant &out) const;
+    // Whether the text is a value of a column of the given type, as RecordSetValueText::parse()
+    // reads it.
+    bool isValue(QByteArrayView bytes, FieldType type) const;
     bool m_wide = false;
 
     // Column by XML name in UTF-8; the keys are views of m_xmlNames, which stay unchanged
@@ -397,15 +402,20 @@ private:
         return found == m_columnByXmlName.constEnd() ? -1 : *found;
     }
     QList<bool> m_base64;
-    // The columns the row just read gives, NULLs included (reused from row to row).
+    QList<bool> m_nameHasColon; // such a column is never a row's attribute: those are others'
+    // The row just read, one place per column (reused from row to row), and the columns it
+    // gives, NULLs included.
+    std::vector<Place> m_row;
+    int m_rowWidth = 0; // up to its last value that is not NULL
     QList<int> m_given;
 
     // The row of an rs:update: the original, then its changes.
-    QList<QVariant> m_updateRow;
+    std::vector<Place> m_updateRow;
+    int m_updateWidth = 0;
     bool m_updateHasRow = false;
 };
 
-void Loader::addProperties(ColumnDescription &column, const QList<TolerantXmlReader::Attribute> &attributes)
+void Loader::addProperties(ColumnDescription &column, const std::vector<TolerantXmlReader::Attribute> &attributes)
 {
     for (const auto &a : attributes) {
         QByteArrayView local;
@@ -455,19 +465,16 @@ bool Loader::buildFields(QString &error)
         m_columnByXmlName.insert(QByteArrayView(m_xmlNames.constLast()), static_cast<int>(m_fields.size()));
         m_fields.append(field);
         m_base64.append(base64);
+        m_nameHasColon.append(column->xmlNameUtf8.contains(':'));
     }
+    QList<FieldType> types;
+    types.reserve(m_fields.size());
+    for (const RecordSetField &field : std::as_const(m_fields))
+        types.append(field.type);
+    m_rows.setColumns(types, m_base64);
+    m_row.assign(m_fields.size(), RecordSetRowsBuilder::nullPlace());
+    m_updateRow = m_row;
     return true;
-}
-
-// A row ends after its last value; the NULLs after it are not held (see RecordSetXml.h).
-void setValue(QList<QVariant> &values, int column, QVariant value)
-{
-    if (column >= values.size()) {
-        if (value.isNull())
-            return;
-        values.resize(column + 1);
-    }
-    values[column] = std::move(value);
 }
 
 bool Loader::columnDefined(QString &error)
@@ -478,98 +485,74 @@ bool Loader::columnDefined(QString &error)
     return false;
 }
 
-bool Loader::appendRow(QList<QVariant> row, QString &error)
+bool Loader::appendRow(const std::vector<Place> &row, int width, QString &error)
 {
     // Whoever takes the rows holds a value for every column of every row.
-    if ((m_rows.size() + 1) * m_fields.size() > MaxValues) {
+    if ((qint64(m_rowCount) + 1) * m_fields.size() > MaxValues) {
         error = QStringLiteral("记录集的值超过 %1 个（%2 个字段，%3 行以上）")
                     .arg(MaxValues)
                     .arg(m_fields.size())
-                    .arg(m_rows.size());
+                    .arg(m_rowCount);
         return false;
     }
-    m_rows.append(std::move(row));
+    m_rows.appendRow(row, width);
+    ++m_rowCount;
+    if (m_rowCount == 256 && m_reader)
+        m_rows.reserveLike(m_reader->position(), m_text.size());
     return true;
 }
 
-bool Loader::parseValue(QByteArrayView bytes, FieldType type, QVariant &out) const
+bool Loader::isValue(QByteArrayView bytes, FieldType type) const
 {
-    switch (type) {
-    case FieldType::Empty:
-    case FieldType::Variant:
-    case FieldType::BSTR:
-    case FieldType::Char:
-    case FieldType::WChar:
-    case FieldType::VarChar:
-    case FieldType::LongVarChar:
-    case FieldType::VarWChar:
-    case FieldType::LongVarWChar:
-        // Text is its characters: one string, made straight from the file's bytes.
-        out = QVariant(RecordSetValueText::nonNull(textOf(bytes)));
+    if (RecordSetValueText::isPlainText(type))
         return true;
-    default:
-        return m_wide ? RecordSetValueText::parse(textOf(bytes), type, out)
-                      : RecordSetValueText::parseUtf8(bytes, type, out);
-    }
+    if (!m_wide)
+        return RecordSetValueText::isValueUtf8(bytes, type);
+    QVariant value;
+    return RecordSetValueText::parse(textOf(bytes), type, value);
 }
 
-bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QList<QVariant> &values,
-                     QString &error)
+bool Loader::readRow(const std::vector<TolerantXmlReader::Attribute> &attributes, bool noteGiven, QString &error)
 {
-    // Values go straight to their places in the row, which ends after its last value that is
-    // not NULL: a NULL past the end takes no place, one before it is set.
-    values = QList<QVariant>();
-    values.reserve(qMin(attributes.size(), m_fields.size()));
-    const auto place = [&values](int column, QVariant &&value) {
-        if (column < values.size()) {
-            values[column] = std::move(value);
-        } else if (!value.isNull()) {
-            values.resize(column);
-            values.append(std::move(value));
-        }
-    };
+    // Values are checked to be of their columns' types and kept as places in the text; they
+    // are converted when asked for (RecordSetRows).
+    // Only the places up to the last row's last value were set.
+    std::fill(m_row.begin(), m_row.begin() + m_rowWidth, RecordSetRowsBuilder::nullPlace());
+    m_rowWidth = 0;
     m_given.clear();
-    // Rows give their values in the order of the columns, NULLs left out: the column after
-    // the last one found is tried before the look-up.
-    int expected = 0;
+    // The reader numbered the attributes that name columns (keyOf).
     for (const auto &a : attributes) {
-        if (!a.name.contains(':')) {
-            int column = -1;
-            for (int ahead = expected; ahead < expected + 2 && ahead < m_xmlNames.size(); ++ahead) {
-                if (a.name == m_xmlNames.at(ahead)) {
-                    column = ahead;
-                    break;
-                }
-            }
-            if (column < 0)
-                column = columnNamed(a.name);
+        const bool prefixed = a.key >= 0 ? m_nameHasColon.at(a.key) : a.name.contains(':');
+        if (!prefixed) {
+            const int column = a.key;
             if (column < 0)
                 continue; // not a column of the schema: ignored, as ADO does
-            expected = column + 1;
             const RecordSetField &field = m_fields.at(column);
-            QVariant value;
-            bool ok = true;
             if (a.value.isEmpty() && kindOf(field.type) != FieldKind::Text
                 && kindOf(field.type) != FieldKind::Bytes) {
-                value = QVariant(); // an empty non-text value reads as NULL
-            } else if (m_base64.at(column)) {
+                m_row[column] = RecordSetRowsBuilder::nullPlace(); // an empty non-text value reads as NULL
+                if (noteGiven)
+                    m_given.append(column);
+                continue;
+            }
+            bool ok = true;
+            if (m_base64.at(column)) {
                 // Only ASCII is base64: any other character fails as its bytes do.
-                const auto decoded = QByteArray::fromBase64Encoding(
-                    a.value.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
-                ok = static_cast<bool>(decoded);
-                if (ok)
-                    value = QVariant(decoded.decoded);
+                ok = static_cast<bool>(QByteArray::fromBase64Encoding(a.value.toByteArray(),
+                                                                      QByteArray::AbortOnBase64DecodingErrors));
             } else {
-                ok = parseValue(a.value, field.type, value);
+                ok = isValue(a.value, field.type);
             }
             if (!ok) {
                 error = QStringLiteral("第 %1 行字段 %2 的值“%3”不是 %4 类型")
-                            .arg(m_rows.size() + 1)
+                            .arg(m_rowCount + 1)
                             .arg(field.name, shortened(textOf(a.value)), fieldTypeName(field.type));
                 return false;
             }
-            place(column, std::move(value));
-            m_given.append(column);
+            m_row[column] = m_rows.placeOf(a.value);
+            m_rowWidth = std::max(m_rowWidth, column + 1);
+            if (noteGiven)
+                m_given.append(column);
             continue;
         }
         QByteArrayView local;
@@ -582,8 +565,9 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
                     continue;
                 const int column = i > start ? columnNamed(toName(QStringView(names).sliced(start, i - start))) : -1;
                 if (column >= 0) {
-                    place(column, QVariant());
-                    m_given.append(column);
+                    m_row[column] = RecordSetRowsBuilder::nullPlace();
+                    if (noteGiven)
+                        m_given.append(column);
                 }
                 start = i + 1;
             }
@@ -595,7 +579,7 @@ bool Loader::readRow(const QList<TolerantXmlReader::Attribute> &attributes, QLis
 bool Loader::start(const TolerantXmlReader &reader, QString &error)
 {
     QByteArrayView local;
-    const Ns ns = m_namespaces.resolve(reader.name(), true, local);
+    const Ns ns = m_namespaces.resolveElement(reader.name(), local);
     const Role parent = m_roles.isEmpty() ? Role::Ignored : m_roles.last();
     const auto is = [&](Ns wanted, const char *name) {
         return ns == wanted && sameNameIgnoringCase(local, QLatin1StringView(name));
@@ -675,18 +659,21 @@ bool Loader::start(const TolerantXmlReader &reader, QString &error)
 
     if (role != Role::Row || parent == Role::Delete)
         return true;
-    QList<QVariant> values;
-    if (!readRow(reader.attributes(), values, error))
+    if (!readRow(reader.attributes(), parent == Role::Update, error))
         return false;
     if (parent == Role::Data || parent == Role::Insert)
-        return appendRow(std::move(values), error);
+        return appendRow(m_row, m_rowWidth, error);
     if (parent == Role::Original) {
-        m_updateRow = std::move(values);
+        m_updateRow = m_row;
+        m_updateWidth = m_rowWidth;
         m_updateHasRow = true;
     } else { // the changed values of an rs:update
         m_updateHasRow = true;
-        for (const int column : std::as_const(m_given))
-            setValue(m_updateRow, column, values.value(column));
+        for (const int column : std::as_const(m_given)) {
+            m_updateRow[column] = m_row[column];
+            if (m_row[column].size != RecordSetRowsBuilder::nullPlace().size)
+                m_updateWidth = std::max(m_updateWidth, column + 1);
+        }
     }
     return true;
 }
@@ -713,11 +700,11 @@ bool Loader::end(Role role, QString &error)
         break;
     case Role::Update: {
         const bool hasRow = m_updateHasRow;
-        QList<QVariant> row = std::move(m_updateRow);
-        m_updateRow.clear();
         m_updateHasRow = false;
-        if (hasRow && !appendRow(std::move(row), error))
+        if (hasRow && !appendRow(m_updateRow, m_updateWidth, error))
             return false;
+        std::fill(m_updateRow.begin(), m_updateRow.end(), RecordSetRowsBuilder::nullPlace());
+        m_updateWidth = 0;
         break;
     }
     default:
@@ -730,6 +717,8 @@ bool Loader::load(QByteArrayView text, bool wide, QString &error)
 {
     m_wide = wide;
     TolerantXmlReader reader(text);
+    m_reader = &reader;
+    m_text = text;
     for (;;) {
         switch (reader.next()) {
         case TolerantXmlReader::Token::Error:
@@ -739,6 +728,10 @@ bool Loader::load(QByteArrayView text, bool wide, QString &error)
             m_namespaces.push(reader.attributes());
             if (!start(reader, error))
                 return false;
+            if (m_fieldsBuilt && !m_keysGiven) {
+                reader.setNameKeys(this);
+                m_keysGiven = true;
+            }
             break;
         case TolerantXmlReader::Token::EndElement: {
             const Role role = m_roles.takeLast();
@@ -759,28 +752,36 @@ bool Loader::load(QByteArrayView text, bool wide, QString &error)
 
 } // namespace
 
-bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
-          QString *error)
+bool read(const QByteArray &bytes, QList<RecordSetField> &fields, RecordSetRows &rows, QString *error)
 {
     QString message;
     QByteArray converted;
     QByteArrayView text;
     bool wide = false;
     QList<RecordSetField> readFields;
-    QList<QList<QVariant>> readRows;
-    if (!decodeText(bytes, converted, text, wide, message)
-        || !Loader(readFields, readRows).load(text, wide, message)) {
+    RecordSetRows readRows;
+    const auto failed = [&] {
         if (error)
             *error = message;
         return false;
+    };
+    if (!decodeText(bytes, converted, text, wide, message))
+        return failed();
+    // Values are kept as 31-bit places in the text.
+    const QByteArray &owner = converted.isEmpty() ? bytes : converted;
+    if (owner.size() >= qsizetype(RecordSetRows::MaxTextSize)) {
+        message = QStringLiteral("记录集文件太大");
+        return failed();
     }
+    RecordSetRowsBuilder builder(readRows, owner, wide);
+    if (!Loader(readFields, builder).load(text, wide, message))
+        return failed();
     fields = std::move(readFields);
     rows = std::move(readRows);
     return true;
 }
 
-bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
-          QString *error)
+bool read(QIODevice &device, QList<RecordSetField> &fields, RecordSetRows &rows, QString *error)
 {
     const auto tooLarge = [&] {
         if (error)
@@ -804,6 +805,26 @@ bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant
         }
     }
     return read(bytes, fields, rows, error);
+}
+
+bool read(const QByteArray &bytes, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
+          QString *error)
+{
+    RecordSetRows read;
+    if (!RecordSetXml::read(bytes, fields, read, error))
+        return false;
+    rows = read.toVariantRows();
+    return true;
+}
+
+bool read(QIODevice &device, QList<RecordSetField> &fields, QList<QList<QVariant>> &rows,
+          QString *error)
+{
+    RecordSetRows read;
+    if (!RecordSetXml::read(device, fields, read, error))
+        return false;
+    rows = read.toVariantRows();
+    return true;
 }
 
 } // namespace RecordSetXml

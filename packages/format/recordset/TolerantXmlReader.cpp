@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isSpace(char c)
@@ -9,9 +13,22 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The characters that end a name, looked up rather than compared one by one: names are most
+// of a record-set file's markup.
+struct NameEnds
+{
+    bool table[256] = {};
+    constexpr NameEnds()
+    {
+        for (const char c : {' ', '\t', '\r', '\n', '=', '>', '/', '<', '\'', '"', '&'})
+            table[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr NameEnds NameEndTable;
+
 bool endsName(char c)
 {
-    return isSpace(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '\'' || c == '"' || c == '&';
+    return NameEndTable.table[static_cast<unsigned char>(c)];
 }
 
 QString textOf(QByteArrayView bytes)
@@ -20,23 +37,26 @@ QString textOf(QByteArrayView bytes)
 }
 
 // The UTF-8 of one character (not a surrogate) at the end of `out`.
-void appendUtf8(QByteArray &out, char32_t code)
+void appendUtf8(std::string &out, char32_t code)
 {
+    char bytes[4];
+    qsizetype size = 0;
     if (code < 0x80) {
-        out.append(static_cast<char>(code));
+        bytes[size++] = static_cast<char>(code);
     } else if (code < 0x800) {
-        out.append(static_cast<char>(0xC0 | (code >> 6)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+        bytes[size++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
     } else if (code < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (code >> 12)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+        bytes[size++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out.append(static_cast<char>(0xF0 | (code >> 18)));
-        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+        bytes[size++] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[size++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
     }
+    out.append(bytes, static_cast<size_t>(size));
 }
 
 // The number of a character reference in its usual spellings ("#60", "#x3c"), read by hand;
@@ -64,6 +84,26 @@ bool plainReferenceNumber(QByteArrayView body, uint &number)
     return true;
 }
 
+// Where the value that starts at `from` ends (its quote) or holds a reference ('&'); `size`
+// when neither comes. Values are most of a file's bytes: sixteen are looked at a time.
+qsizetype quoteOrReference(const char *data, qsizetype from, qsizetype size, char quote)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i ampersands = _mm_set1_epi8('&');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, ampersands)));
+        if (found != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    while (i < size && data[i] != quote && data[i] != '&')
+        ++i;
+    return i;
+}
+
 // A small, fast hash of an attribute name for the table of names seen in one element.
 size_t nameHash(QByteArrayView name)
 {
@@ -80,6 +120,12 @@ TolerantXmlReader::TolerantXmlReader(QByteArrayView text)
 {
 }
 
+void TolerantXmlReader::setNameKeys(const NameKeys *keys)
+{
+    m_keys = keys;
+    m_keyStamps.assign(keys ? static_cast<size_t>(keys->count()) : 0, 0);
+}
+
 TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message)
 {
     return fail(message, m_pos);
@@ -94,7 +140,7 @@ TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message, qsizety
     return Token::Error;
 }
 
-void TolerantXmlReader::skipSpace()
+Q_ALWAYS_INLINE void TolerantXmlReader::skipSpace()
 {
     while (m_pos < m_text.size() && isSpace(m_text.at(m_pos)))
         ++m_pos;
@@ -109,7 +155,7 @@ bool TolerantXmlReader::skipPast(QByteArrayView terminator)
     return true;
 }
 
-QByteArrayView TolerantXmlReader::readName()
+Q_ALWAYS_INLINE QByteArrayView TolerantXmlReader::readName()
 {
     const qsizetype start = m_pos;
     const char *const data = m_text.data();
@@ -142,15 +188,15 @@ bool TolerantXmlReader::decodeReference()
         }
         appendUtf8(m_decoded, number);
     } else if (body == "lt") {
-        m_decoded.append('<');
+        m_decoded.push_back('<');
     } else if (body == "gt") {
-        m_decoded.append('>');
+        m_decoded.push_back('>');
     } else if (body == "amp") {
-        m_decoded.append('&');
+        m_decoded.push_back('&');
     } else if (body == "apos") {
-        m_decoded.append('\'');
+        m_decoded.push_back('\'');
     } else if (body == "quot") {
-        m_decoded.append('"');
+        m_decoded.push_back('"');
     } else {
         fail(QStringLiteral("实体 &%1; 没有定义").arg(textOf(body)));
         return false;
@@ -170,33 +216,34 @@ bool TolerantXmlReader::readAttributeValue(qsizetype attribute)
     const char *const data = m_text.data();
     const qsizetype size = m_text.size();
     // Most values hold no reference: they are a view of the text.
-    const void *end = std::memchr(data + m_pos, quote, static_cast<size_t>(size - m_pos));
-    const qsizetype quoteAt = end ? static_cast<const char *>(end) - data : size;
-    const void *ampersand = std::memchr(data + m_pos, '&', static_cast<size_t>(quoteAt - m_pos));
-    if (!ampersand) {
-        if (quoteAt >= size) {
-            m_pos = size;
-            fail(QStringLiteral("属性值没有结束"));
-            return false;
-        }
-        m_attributes[attribute].value = m_text.sliced(start, quoteAt - start);
-        m_pos = quoteAt + 1;
+    const qsizetype stop = quoteOrReference(data, m_pos, size, quote);
+    if (stop >= size) {
+        m_pos = size;
+        fail(QStringLiteral("属性值没有结束"));
+        return false;
+    }
+    if (data[stop] == quote) {
+        m_attributes[static_cast<size_t>(attribute)].value = m_text.sliced(start, stop - start);
+        m_pos = stop + 1;
         return true;
     }
-    m_pos = static_cast<const char *>(ampersand) - data;
-    const qsizetype decodedStart = m_decoded.size();
-    m_decoded.append(m_text.sliced(start, m_pos - start));
+    m_pos = stop;
+    const auto decodedStart = static_cast<qsizetype>(m_decoded.size());
+    m_decoded.append(data + start, static_cast<size_t>(m_pos - start));
     qsizetype runStart = m_pos;
     while (m_pos < size) {
+        m_pos = quoteOrReference(data, m_pos, size, quote);
+        if (m_pos >= size)
+            break;
         const char c = data[m_pos];
         if (c == quote) {
-            m_decoded.append(m_text.sliced(runStart, m_pos - runStart));
+            m_decoded.append(data + runStart, static_cast<size_t>(m_pos - runStart));
             ++m_pos;
-            m_decodedValues.append({attribute, decodedStart, m_decoded.size() - decodedStart});
+            m_decodedValues.push_back({attribute, decodedStart, static_cast<qsizetype>(m_decoded.size()) - decodedStart});
             return true;
         }
         if (c == '&') {
-            m_decoded.append(m_text.sliced(runStart, m_pos - runStart));
+            m_decoded.append(data + runStart, static_cast<size_t>(m_pos - runStart));
             if (!decodeReference())
                 return false;
             runStart = m_pos;
@@ -210,6 +257,22 @@ bool TolerantXmlReader::readAttributeValue(qsizetype attribute)
 
 bool TolerantXmlReader::seenBefore(qsizetype attribute)
 {
+    if (m_keys) {
+        // A known name is told by its number; the table below then holds only the others.
+        Attribute &named = m_attributes[static_cast<size_t>(attribute)];
+        const int previous = attribute > 0 ? m_attributes[static_cast<size_t>(attribute - 1)].key : -1;
+        const int hint = previous >= 0 ? previous + 1 : 0;
+        named.key = m_keys->keyOf(named.name, hint);
+        if (named.key >= static_cast<int>(m_keyStamps.size()))
+            named.key = -1; // the keys changed since they were given: none is trusted
+        if (named.key >= 0) {
+            std::uint32_t &stamp = m_keyStamps[static_cast<size_t>(named.key)];
+            if (stamp == m_elementStamp)
+                return true;
+            stamp = m_elementStamp;
+            return false;
+        }
+    }
     // The table stays at most half full; it grows (and takes the element's names again) when
     // an element has more attributes than any before it.
     const size_t needed = static_cast<size_t>(attribute + 1) * 2;
@@ -224,14 +287,14 @@ bool TolerantXmlReader::seenBefore(qsizetype attribute)
             seenBefore(i);
     }
     const size_t mask = m_nameSlots.size() - 1;
-    const QByteArrayView name = m_attributes.at(attribute).name;
+    const QByteArrayView name = m_attributes[static_cast<size_t>(attribute)].name;
     for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
         if (m_nameStamps[slot] != m_elementStamp) {
             m_nameStamps[slot] = m_elementStamp;
             m_nameSlots[slot] = static_cast<std::uint32_t>(attribute);
             return false;
         }
-        if (m_attributes.at(m_nameSlots[slot]).name == name)
+        if (m_attributes[m_nameSlots[slot]].name == name)
             return true;
     }
 }
@@ -249,13 +312,13 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         return fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth), start);
     m_name = name;
     m_attributes.clear();
-    m_decoded.truncate(0); // keeps its room for the next element
+    m_decoded.clear(); // keeps its room for the next element
     m_decodedValues.clear();
     ++m_elementStamp;
     const auto complete = [this] {
         // The decoded values stay where they are from here on: the views may point at them.
         for (const DecodedValue &decoded : std::as_const(m_decodedValues))
-            m_attributes[decoded.attribute].value = QByteArrayView(m_decoded).sliced(decoded.start, decoded.size);
+            m_attributes[static_cast<size_t>(decoded.attribute)].value = QByteArrayView(m_decoded.data() + decoded.start, decoded.size);
         m_open.append(m_name);
     };
     for (;;) {
@@ -288,13 +351,13 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
             return fail(QStringLiteral("属性 %1 没有值").arg(textOf(attribute.name)));
         ++m_pos;
         skipSpace();
-        m_attributes.append(attribute);
-        if (!readAttributeValue(m_attributes.size() - 1))
+        m_attributes.push_back(attribute);
+        if (!readAttributeValue(attributeCount() - 1))
             return Token::Error;
-        if (m_attributes.size() > MaxAttributes)
+        if (attributeCount() > MaxAttributes)
             return fail(QStringLiteral("元素 <%1> 的属性超过 %2 个")
                             .arg(textOf(m_name)).arg(MaxAttributes), start);
-        if (seenBefore(m_attributes.size() - 1))
+        if (seenBefore(attributeCount() - 1))
             return fail(QStringLiteral("属性 %1 在 <%2> 中出现了两次")
                             .arg(textOf(attribute.name), textOf(m_name)), start);
     }
@@ -314,7 +377,7 @@ TolerantXmlReader::Token TolerantXmlReader::readEndElement()
     m_open.removeLast();
     m_name = name;
     m_attributes.clear();
-    m_decoded.truncate(0); // keeps its room for the next element
+    m_decoded.clear(); // keeps its room for the next element
     m_decodedValues.clear();
     if (m_open.isEmpty())
         m_rootClosed = true;
@@ -329,14 +392,15 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         m_pendingEnd = false;
         m_name = m_open.takeLast();
         m_attributes.clear();
-        m_decoded.truncate(0); // keeps its room for the next element
+        m_decoded.clear(); // keeps its room for the next element
         m_decodedValues.clear();
         if (m_open.isEmpty())
             m_rootClosed = true;
         return Token::EndElement;
     }
     for (;;) {
-        const qsizetype lt = m_text.indexOf('<', m_pos);
+        const void *found = std::memchr(m_text.data() + m_pos, '<', static_cast<size_t>(m_text.size() - m_pos));
+        const qsizetype lt = found ? static_cast<const char *>(found) - m_text.data() : -1;
         if (lt < 0) {
             m_pos = m_text.size();
             if (!m_open.isEmpty())
@@ -347,6 +411,10 @@ TolerantXmlReader::Token TolerantXmlReader::next()
         }
         m_pos = lt;
         const QByteArrayView rest = m_text.sliced(lt);
+        // Most markup is elements: the character after '<' tells them apart without comparing.
+        const char second = rest.size() > 1 ? rest.at(1) : '\0';
+        if (second != '?' && second != '!' && second != '/')
+            return readStartElement();
         if (rest.startsWith("<?")) {
             if (!skipPast("?>"))
                 return fail(QStringLiteral("处理指令没有结束"));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A small pull reader for the XML of record-set files. ADO writes raw control characters,
@@ -32,7 +33,22 @@ public:
     {
         QByteArrayView name; // qualified, as written ("rs:name")
         QByteArrayView value;
+        int key = -1; // the name's number from the NameKeys in use, or -1
     };
+
+    // Numbers the caller gives to names it knows (a record set's columns): distinct names get
+    // distinct numbers below count(), other names -1. The reader then tells a repeated name by
+    // its number, without hashing it, and hands the number on with the attribute. `hint` is
+    // the number after the previous attribute's, where the next one is likely to be.
+    class NameKeys
+    {
+    public:
+        virtual ~NameKeys() = default;
+        virtual int count() const = 0;
+        virtual int keyOf(QByteArrayView name, int hint) const = 0;
+    };
+    // Kept by pointer; nullptr for none. The caller keeps it alive while reading.
+    void setNameKeys(const NameKeys *keys);
 
     enum class Token { StartElement, EndElement, EndOfDocument, Error };
 
@@ -43,7 +59,9 @@ public:
 
     // The element just started or ended; its attributes for StartElement.
     QByteArrayView name() const { return m_name; }
-    const QList<Attribute> &attributes() const { return m_attributes; }
+    const std::vector<Attribute> &attributes() const { return m_attributes; }
+    // Where the reader stands in the text.
+    qsizetype position() const { return m_pos; }
     // Elements open around the current one (the root has depth 1 while open).
     int depth() const { return static_cast<int>(m_open.size()); }
 
@@ -65,22 +83,25 @@ private:
     QByteArrayView m_text;
     qsizetype m_pos = 0;
     QByteArrayView m_name;
-    QList<Attribute> m_attributes;
+    std::vector<Attribute> m_attributes; // reused from element to element
+    qsizetype attributeCount() const { return static_cast<qsizetype>(m_attributes.size()); }
     // Values of the current element that held references, decoded one after another; their
     // attributes' views point here once the element is complete.
-    QByteArray m_decoded;
+    std::string m_decoded; // appended to in small pieces: inline appends
     struct DecodedValue
     {
         qsizetype attribute;
         qsizetype start;
         qsizetype size;
     };
-    QList<DecodedValue> m_decodedValues;
+    std::vector<DecodedValue> m_decodedValues;
     // An open-addressed table of the current element's attribute names (indexes into
     // m_attributes + 1, stamped with the element's number), reused from element to element.
     std::vector<std::uint32_t> m_nameSlots;
     std::vector<std::uint32_t> m_nameStamps;
     std::uint32_t m_elementStamp = 0;
+    const NameKeys *m_keys = nullptr;
+    std::vector<std::uint32_t> m_keyStamps; // per key, the element that last gave it
     QList<QByteArrayView> m_open;
     bool m_pendingEnd = false;
     bool m_rootClosed = false;

@@ -6,7 +6,9 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -150,6 +152,57 @@ TEST(RecordSetRoundTrip, ReadsTheRecordedFileBackInEveryEncoding)
     }
 }
 
+TEST(RecordSetRoundTrip, ReadsTheRecordedFileIntoPlacesThatGiveTheSameValues)
+{
+    // Read without converting, every value asked for afterwards is the one converting the
+    // whole file gives, NULLs at the ends of rows included, in every encoding.
+    const QByteArray utf8 = recorded("tricky_values.xml");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 BE", inUtf16(utf8, QStringConverter::Utf16BE)},
+    };
+    const QList<QList<QVariant>> expected = asRead(trickyRows());
+    for (const auto &file : files) {
+        QList<RecordSetField> fields;
+        RecordSetRows rows;
+        QString error;
+        ASSERT_TRUE(RecordSetXml::read(file.bytes, fields, rows, &error)) << file.what << ": " << qPrintable(error);
+        ASSERT_EQ(rows.rowCount(), expected.size()) << file.what;
+        ASSERT_EQ(rows.columnCount(), fields.size()) << file.what;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            for (int c = 0; c < rows.columnCount(); ++c) {
+                const QVariant wanted = expected.at(r).value(c);
+                const QVariant value = rows.value(r, c);
+                EXPECT_EQ(rows.isNull(r, c), wanted.isNull()) << file.what << ", row " << r << ", column " << c;
+                EXPECT_EQ(value, wanted) << file.what << ", row " << r << ", column " << c;
+                EXPECT_EQ(value.metaType(), wanted.metaType()) << file.what << ", row " << r << ", column " << c;
+                if (kindOf(fields.at(c).type) == FieldKind::Text) {
+                    EXPECT_EQ(rows.text(r, c), wanted.toString()) << file.what << ", row " << r << ", column " << c;
+                }
+            }
+        }
+        EXPECT_EQ(rows.toVariantRows(), expected) << file.what;
+    }
+}
+
+TEST(RecordSetRoundTrip, PlacesOutliveTheBytesTheyWereReadFrom)
+{
+    // Bytes the caller lends (fromRawData) may be overwritten once the load is done.
+    std::string lent = recorded("tricky_values.xml").toStdString();
+    QList<RecordSetField> fields;
+    RecordSetRows rows;
+    QString error;
+    ASSERT_TRUE(RecordSetXml::read(QByteArray::fromRawData(lent.data(), static_cast<qsizetype>(lent.size())),
+                                   fields, rows, &error)) << qPrintable(error);
+    std::fill(lent.begin(), lent.end(), 'x');
+    EXPECT_EQ(rows.toVariantRows(), asRead(trickyRows()));
+}
+
 TEST(RecordSetRoundTrip, KeepsAnUnpairedSurrogateOfAUtf16File)
 {
     // UTF-16 lets a file hold half a pair; the value keeps it as the file has it.
@@ -207,6 +260,12 @@ TEST(RecordSetRoundTrip, ReadsEverySpellingOfAValueAsItsTextParses)
         {"dateTime", FieldType::DBTimeStamp, "2013-02-29T00:00:00"}, {"dateTime", FieldType::DBTimeStamp, "2013-03-01T24:00:00"},
         {"dateTime", FieldType::DBTimeStamp, "12013-03-01T00:00:00"}, {"dateTime", FieldType::DBTimeStamp, "-0044-03-15T00:00:00"},
         {"dateTime", FieldType::DBTimeStamp, "2013-03-01T08:30:00."}, {"dateTime", FieldType::DBTimeStamp, "2013-3-1T08:30:00"},
+        {"dateTime", FieldType::DBTimeStamp, "0000-01-01T00:00:00"}, {"dateTime", FieldType::DBTimeStamp, "1900-02-29T00:00:00"},
+        {"dateTime", FieldType::DBTimeStamp, "2000-02-29T23:59:59"}, {"dateTime", FieldType::DBTimeStamp, "2013-04-31T00:00:00"},
+        {"dateTime", FieldType::DBTimeStamp, "2013-03-01T23:59:60"}, {"dateTime", FieldType::DBTimeStamp, "2013-03-01T08:60:00"},
+        {"dateTime", FieldType::DBTimeStamp, "2013-13-01T00:00:00"}, {"dateTime", FieldType::DBTimeStamp, "2013-00-01"},
+        {"dateTime", FieldType::DBTimeStamp, "9999-12-31T23:59:59.999"}, {"date", FieldType::DBDate, "1900-02-29"},
+        {"date", FieldType::DBDate, "2013-06-00"}, {"date", FieldType::DBDate, "2013-06-01T00:00:00"},
         {"date", FieldType::DBDate, "2000-02-29"}, {"time", FieldType::DBTime, "23:59:59.999"},
         {"number", FieldType::VarNumeric, "1.25"}, {"number", FieldType::VarNumeric, "+1.25"},
         {"number", FieldType::VarNumeric, " -0.5 "}, {"number", FieldType::VarNumeric, ".5"}, {"number", FieldType::VarNumeric, "5."},
