@@ -55,13 +55,14 @@ QString FrequenceSql(const QString &table, bool organisation)
 // database, and whatever it hides must not change anything. Rows are read in blocks of bound
 // columns straight into their texts, make(reader, row) giving the entry of each: a set of tens
 // of thousands of codes is otherwise mostly a value object per field and the round trips Qt's
-// driver adds around a statement.
+// driver adds around a statement. Each statement goes with its savepoint in one round trip.
 template <typename Entry, typename Make>
 QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
                       Make make)
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
+    const SqlOneTripStatements oneTrip(db);
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
