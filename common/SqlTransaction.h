@@ -63,6 +63,8 @@ private:
 // by its own rules (its client-side mode, UseServerSidePrepare=0), and sends the savepoint or
 // BEGIN in the same message: one round trip per statement instead of two. Callers still bind
 // every value. The connection's mode comes back at the end; on other drivers nothing changes.
+// For statements of few rows: on a result of tens of thousands the driver's client-side mode
+// spends more on the rows than the round trip saves.
 class SqlOneTripStatements
 {
 public:
