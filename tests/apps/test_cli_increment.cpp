@@ -55,8 +55,9 @@ protected:
                               const QString &name = QStringLiteral("branch.cj"))
     {
         const QString package = path(name + QStringLiteral(".folder"));
-        if (photo)
+        if (photo) {
             EXPECT_TRUE(WriteFile(package + QStringLiteral("/picture/CJ@CLI1.jpg"), "photo of CJ^CLI1"));
+        }
         EXPECT_TRUE(WriteFile(package + QStringLiteral("/info.txt"),
                               GbkText::encode(QStringLiteral("城关镇机关党支部\r\n001.001.001\r\n2013-03-10\r\n1\r\n"))));
         EXPECT_TRUE(WriteFile(package + QStringLiteral("/A01.xml"),
