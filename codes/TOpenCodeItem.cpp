@@ -70,7 +70,8 @@ QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const Q
     std::optional<SqlOneTripStatements> oneTrip;
     if (size == ResultSize::Few)
         oneTrip.emplace(db);
-    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
+    // The reader's buffers are bound for a block of rows: a few rows need no block of a thousand.
+    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values, size == ResultSize::Few ? 64 : 1024);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
     QList<Entry> entries;

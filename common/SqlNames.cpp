@@ -96,7 +96,8 @@ QSet<QString> LiveTablesAmong(const QSqlDatabase &db, const QStringList &tables)
         return found;
     }
     const SqlOneTripStatements oneTrip(db);
-    OdbcBulk::BlockReader reader(db, QStringLiteral("SELECT ") + question.subquery, question.values);
+    // One row: no room for a block of them (the reader's buffers are bound per row).
+    OdbcBulk::BlockReader reader(db, QStringLiteral("SELECT ") + question.subquery, question.values, 1);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
     QString answer;

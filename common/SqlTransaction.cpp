@@ -130,7 +130,7 @@ QSet<QString> DeclareReadOnlyAndAsk(const QSqlDatabase &db, const QStringList &t
     OdbcBulk::BlockReader reader(db,
                                  QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), ")
                                      + question.subquery,
-                                 question.values);
+                                 question.values, 1); // one row: no room for a block
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
     if (!reader.next() || reader.rows() != 1 || reader.text(0, 0) != QLatin1String("on"))
