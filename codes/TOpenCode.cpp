@@ -25,11 +25,12 @@ void TOpenCode::Rebuild(const QList<TCodeRow> &rows)
         node->SupCode = row.SupCode;
         node->CodeAbr2 = row.Name;
         node->CodeLeaf = row.Leaf;
-        // Codes may repeat in a filtered or damaged set; look-ups find the first.
-        if (!m_byCode.contains(node->Code))
-            m_byCode.insert(node->Code, node);
         m_nodes.push_back(node);
     }
+    // Codes may repeat in a filtered or damaged set; look-ups find the first. Inserting from
+    // the last node back lets the first win with one hash operation per node.
+    for (size_t i = count; i-- > 0;)
+        m_byCode.insert(m_storage[i].Code, &m_storage[i]);
 
     // Linking happens after loading so that a child read before its parent still finds it.
     // The last child of each node (by its place in the block) is tracked so appending keeps

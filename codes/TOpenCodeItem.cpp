@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -53,23 +54,31 @@ QString FrequenceSql(const QString &table, bool organisation)
 
 // Loads run read only (SqlTransaction.h): the code query carries a fragment stored in the
 // database, and whatever it hides must not change anything. Rows are read in blocks of bound
-// columns straight into their texts, make(reader, row) giving the entry of each: a set of tens
+// columns straight into their texts, make(reader, row, previous) giving the entry of each (previous:
+// the entry before it, nullptr for the first), built in place in the list: a set of tens
 // of thousands of codes is otherwise mostly a value object per field and the round trips Qt's
-// driver adds around a statement.
+// driver adds around a statement. A query of few rows (few) goes with its savepoint in one round
+// trip (SqlOneTripStatements); for tens of thousands the driver's mode for that costs more work
+// on the rows than the round trip it saves, so the code query keeps the usual one.
+enum class ResultSize { Few, Many };
 template <typename Entry, typename Make>
 QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
-                      Make make)
+                      ResultSize size, Make make)
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
-    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values);
+    std::optional<SqlOneTripStatements> oneTrip;
+    if (size == ResultSize::Few)
+        oneTrip.emplace(db);
+    // The reader's buffers are bound for a block of rows: a few rows need no block of a thousand.
+    OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values, size == ResultSize::Few ? 64 : 1024);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
     QList<Entry> entries;
     entries.reserve(std::max<qsizetype>(0, reader.resultRows()));
     while (reader.next()) {
         for (int r = 0; r < reader.rows(); ++r)
-            entries.append(make(reader, r));
+            entries.append(make(reader, r, entries.isEmpty() ? nullptr : &entries.constLast()));
     }
     if (!reader.errorText().isEmpty())
         throw DatabaseError(reader.errorText());
@@ -125,20 +134,17 @@ void TOpenCodeItem::OpenCodes()
     try {
         // Rows come grouped under their parents and most are leaves: a parent code or leaf
         // flag equal to the previous row's shares its text instead of taking a copy.
-        TCodeRow previous;
-        const auto shared = [](const OdbcBulk::BlockReader &reader, int r, int column,
-                               const QString &last) {
-            const QStringView text = reader.textView(r, column);
-            return !last.isNull() && !reader.isNull(r, column) && text == last ? last
-                                                                               : reader.text(r, column);
+        const auto shared = [](const OdbcBulk::BlockReader &reader, int r, int column, const QString *last) {
+            return last != nullptr && !last->isNull() && !reader.isNull(r, column) && reader.textView(r, column) == *last
+                       ? *last
+                       : reader.text(r, column);
         };
-        m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues,
-                                    [&](const OdbcBulk::BlockReader &reader, int r) {
-                                        previous = TCodeRow{reader.text(r, kCode),
-                                                            shared(reader, r, kSupCode, previous.SupCode),
-                                                            reader.text(r, kName), reader.text(r, kSpelling),
-                                                            shared(reader, r, kLeaf, previous.Leaf)};
-                                        return previous;
+        m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues, ResultSize::Many,
+                                    [&shared](const OdbcBulk::BlockReader &reader, int r, const TCodeRow *previous) {
+                                        return TCodeRow{reader.text(r, kCode),
+                                                        shared(reader, r, kSupCode, previous ? &previous->SupCode : nullptr),
+                                                        reader.text(r, kName), reader.text(r, kSpelling),
+                                                        shared(reader, r, kLeaf, previous ? &previous->Leaf : nullptr)};
                                     });
     } catch (const DatabaseError &error) {
         // The views are told too: they show the (now empty) set rather than freed nodes.
@@ -167,8 +173,8 @@ void TOpenCodeItem::OpenFrequence()
     // Without a demand the list is the one stored under the empty text (never NULL).
     const QStringList values{m_table, m_demand.isNull() ? QStringLiteral("") : m_demand};
     try {
-        m_frequence = ReadRows<TSelection>(m_connectionName, m_frequenceSql, values,
-                                           [](const OdbcBulk::BlockReader &reader, int r) {
+        m_frequence = ReadRows<TSelection>(m_connectionName, m_frequenceSql, values, ResultSize::Few,
+                                           [](const OdbcBulk::BlockReader &reader, int r, const TSelection *) {
                                                return TSelection{reader.text(r, 0), reader.text(r, 1), false};
                                            });
     } catch (const DatabaseError &error) {

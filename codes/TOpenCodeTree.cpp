@@ -59,9 +59,15 @@ TOpenCodeItem &TOpenCodeTree::GetCodeItem(const QString &table, const QString &d
         return item;
     }
 
-    if (!Sql::IsPlainIdentifier(name) || !Sql::LiveTableExists(db, name))
-        throw DatabaseError(QStringLiteral("代码集 ") + table + QStringLiteral(" 不存在"));
-    const SqlReadOnlyScope readOnly(db);
+    const QString missing = QStringLiteral("代码集 ") + table + QStringLiteral(" 不存在");
+    if (!Sql::IsPlainIdentifier(name))
+        throw DatabaseError(missing);
+    // The catalogue is asked as the scope begins (in the statement that declares it read
+    // only), so the check and the loads share one transaction and its first round trip.
+    QSet<QString> live;
+    const SqlReadOnlyScope readOnly(db, {name}, live);
+    if (!live.contains(name))
+        throw DatabaseError(missing);
 
     QString filter;
     QString orgCode;

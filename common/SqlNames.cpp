@@ -1,7 +1,9 @@
 #include "common/SqlNames.h"
 
 #include "common/DatabaseError.h"
+#include "common/OdbcBulk.h"
 #include "common/SqlQuery.h"
+#include "common/SqlTransaction.h"
 
 #include <QRegularExpression>
 
@@ -49,6 +51,61 @@ bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QStrin
                                  "AND a.attname = :CNAME AND a.attnum > 0 AND NOT a.attisdropped"),
                   {{QStringLiteral("TNAME"), table.toLower()},
                    {QStringLiteral("CNAME"), column.toLower()}});
+}
+
+LiveTablesQuestion AskLiveTables(const QStringList &tables)
+{
+    LiveTablesQuestion question;
+    for (const QString &table : tables) {
+        if (IsPlainIdentifier(table))
+            question.values << table.toLower();
+    }
+    question.values.removeDuplicates();
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), question.values.size());
+    // Plain identifiers hold no comma, so the answer splits back into the names.
+    question.subquery = question.values.isEmpty()
+                            ? QStringLiteral("(SELECT CAST(NULL AS TEXT))")
+                            : QStringLiteral("(SELECT string_agg(c.relname, ',') FROM pg_catalog.pg_class c "
+                                             "WHERE c.relname IN (")
+                                  + marks.join(u',')
+                                  + QStringLiteral(") AND c.relkind IN ('r', 'p') "
+                                                   "AND pg_catalog.pg_table_is_visible(c.oid))");
+    return question;
+}
+
+QSet<QString> LiveTablesAnswer(const QString &answer)
+{
+    QSet<QString> found;
+    for (const QString &name : answer.split(u',', Qt::SkipEmptyParts))
+        found.insert(name.toUpper());
+    return found;
+}
+
+QSet<QString> LiveTablesAmong(const QSqlDatabase &db, const QStringList &tables)
+{
+    const LiveTablesQuestion question = AskLiveTables(tables);
+    if (question.values.isEmpty())
+        return {};
+    if (db.driverName() != QLatin1String("QODBC")) {
+        QSet<QString> found;
+        for (const QString &name : question.values) {
+            if (LiveTableExists(db, name))
+                found.insert(name.toUpper());
+        }
+        return found;
+    }
+    const SqlOneTripStatements oneTrip(db);
+    // One row: no room for a block of them (the reader's buffers are bound per row).
+    OdbcBulk::BlockReader reader(db, QStringLiteral("SELECT ") + question.subquery, question.values, 1);
+    if (!reader.usable())
+        throw DatabaseError(reader.errorText());
+    QString answer;
+    if (reader.next() && reader.rows() > 0)
+        answer = reader.text(0, 0);
+    if (!reader.errorText().isEmpty())
+        throw DatabaseError(reader.errorText());
+    return LiveTablesAnswer(answer);
 }
 
 } // namespace Sql

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Names that reach SQL text. Values never do (they are bound, see SqlQuery.h); a table or column
 // name cannot be bound, so it goes in unquoted and must first pass the identifier check and,
@@ -22,5 +24,20 @@ QString CheckedIdentifier(const QString &name, const QString &label);
 // search path. Names that are no plain identifiers find nothing; database errors rise.
 bool LiveTableExists(const QSqlDatabase &db, const QString &table);
 bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QString &column);
+// Which of the unquoted names find a table there, asked in one question for all of them (on a
+// QODBC connection one round trip, without a prepared plan): the names found, in upper case.
+// Names that are no plain identifiers find nothing; database errors rise.
+QSet<QString> LiveTablesAmong(const QSqlDatabase &db, const QStringList &tables);
+
+// The question LiveTablesAmong asks, for a statement that carries it with other work: a scalar
+// subquery whose '?' marks take 'values' in order and that answers the names found, separated
+// by commas (NULL for none), and the reading of that answer (names in upper case).
+struct LiveTablesQuestion
+{
+    QString subquery;
+    QStringList values;
+};
+LiveTablesQuestion AskLiveTables(const QStringList &tables);
+QSet<QString> LiveTablesAnswer(const QString &answer);
 
 } // namespace Sql

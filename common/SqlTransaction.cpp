@@ -1,6 +1,8 @@
 #include "common/SqlTransaction.h"
 
 #include "common/DatabaseError.h"
+#include "common/OdbcBulk.h"
+#include "common/SqlNames.h"
 #include "common/SqlQuery.h"
 
 #include <QHash>
@@ -28,18 +30,27 @@ QHash<QString, OpenScope> &openScopes()
     return scopes;
 }
 
+// The ODBC connection handle QODBC hands out; null for other drivers and closed connections.
+SQLHDBC OdbcConnection(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || db.driverName() != QLatin1String("QODBC") || db.driver() == nullptr)
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.data() == nullptr)
+        return nullptr;
+    return *static_cast<const SQLHDBC *>(handle.constData());
+}
+
+// psqlODBC's own connection attribute for preparing statements on the server.
+constexpr SQLINTEGER kServerSidePrepare = 65540;
+
 } // namespace
 
 bool InTransaction(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || db.driverName() != QLatin1String("QODBC") || db.driver() == nullptr)
-        return false;
-    // QODBC hands out its connection handle; its autocommit attribute is what
-    // QSqlDatabase::transaction() switches off and commit() / rollback() switch on again.
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.data() == nullptr)
-        return false;
-    SQLHDBC connection = *static_cast<const SQLHDBC *>(handle.constData());
+    // The autocommit attribute is what QSqlDatabase::transaction() switches off and commit() /
+    // rollback() switch on again.
+    SQLHDBC connection = OdbcConnection(db);
     if (connection == nullptr)
         return false;
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
@@ -48,6 +59,28 @@ bool InTransaction(const QSqlDatabase &db)
     if (!SQL_SUCCEEDED(result))
         throw DatabaseError(QStringLiteral("无法读取连接的事务状态"));
     return autocommit == SQL_AUTOCOMMIT_OFF;
+}
+
+SqlOneTripStatements::SqlOneTripStatements(const QSqlDatabase &db)
+{
+    SQLHDBC connection = OdbcConnection(db);
+    if (connection == nullptr)
+        return;
+    SQLINTEGER previous = 0;
+    // Another driver does not know the attribute: the statements then simply run as before.
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, kServerSidePrepare, &previous, 0, nullptr)) || previous == 0)
+        return;
+    if (SQL_SUCCEEDED(SQLSetConnectAttr(connection, kServerSidePrepare, reinterpret_cast<SQLPOINTER>(SQLULEN(0)), 0))) {
+        m_connection = connection;
+        m_previous = previous;
+    }
+}
+
+SqlOneTripStatements::~SqlOneTripStatements()
+{
+    if (m_connection != nullptr)
+        SQLSetConnectAttr(static_cast<SQLHDBC>(m_connection), kServerSidePrepare,
+                          reinterpret_cast<SQLPOINTER>(SQLULEN(m_previous)), 0);
 }
 
 SqlTransaction::SqlTransaction(QSqlDatabase db)
@@ -75,14 +108,48 @@ void SqlTransaction::Commit()
 SqlReadOnlyScope::SqlReadOnlyScope(QSqlDatabase db)
     : m_db(std::move(db))
 {
+    Begin(nullptr, nullptr);
+}
+
+SqlReadOnlyScope::SqlReadOnlyScope(QSqlDatabase db, const QStringList &tables, QSet<QString> &liveTables)
+    : m_db(std::move(db))
+{
+    Begin(&tables, &liveTables);
+}
+
+namespace {
+
+// Declares the transaction just begun read only and answers the catalogue question in the same
+// statement, which is the transaction's first (sent with its BEGIN, outside the savepoints the
+// driver puts around later statements). set_config with true is SET LOCAL: the declaration
+// holds until the transaction ends and cannot be taken back by a later statement.
+QSet<QString> DeclareReadOnlyAndAsk(const QSqlDatabase &db, const QStringList &tables)
+{
+    const Sql::LiveTablesQuestion question = Sql::AskLiveTables(tables);
+    const SqlOneTripStatements oneTrip(db);
+    OdbcBulk::BlockReader reader(db,
+                                 QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), ")
+                                     + question.subquery,
+                                 question.values, 1); // one row: no room for a block
+    if (!reader.usable())
+        throw DatabaseError(reader.errorText());
+    if (!reader.next() || reader.rows() != 1 || reader.text(0, 0) != QLatin1String("on"))
+        throw DatabaseError(reader.errorText().isEmpty() ? QStringLiteral("无法将事务设为只读")
+                                                         : reader.errorText());
+    return Sql::LiveTablesAnswer(reader.text(0, 1));
+}
+
+} // namespace
+
+void SqlReadOnlyScope::Begin(const QStringList *tables, QSet<QString> *liveTables)
+{
     Sql::RequireOpen(m_db);
     OpenScope &open = openScopes()[m_db.connectionName()];
+    bool asked = false;
     if (open.depth > 0) {
         m_readOnlyOuter = open.readOnly;
         ++open.depth;
-        return;
-    }
-    if (InTransaction(m_db)) {
+    } else if (InTransaction(m_db)) {
         Sql::Exec(m_db, QStringLiteral("SAVEPOINT ") + kSavepoint);
         m_kind = Kind::Savepoint;
     } else {
@@ -92,17 +159,37 @@ SqlReadOnlyScope::SqlReadOnlyScope(QSqlDatabase db)
         try {
             // Must be the transaction's first statement: the driver sends it with the BEGIN,
             // outside the savepoints it puts around later statements.
-            Sql::Exec(m_db, QStringLiteral("SET TRANSACTION READ ONLY"));
+            if (tables != nullptr && m_db.driverName() == QLatin1String("QODBC")) {
+                *liveTables = DeclareReadOnlyAndAsk(m_db, *tables);
+                asked = true;
+            } else {
+                Sql::Exec(m_db, QStringLiteral("SET TRANSACTION READ ONLY"));
+            }
         } catch (...) {
             m_db.rollback();
             throw;
         }
     }
-    open.depth = 1;
-    open.readOnly = m_kind == Kind::OwnTransaction;
+    if (m_kind != Kind::Inner) {
+        open.depth = 1;
+        open.readOnly = m_kind == Kind::OwnTransaction;
+    }
+    if (tables != nullptr && !asked) {
+        try {
+            *liveTables = Sql::LiveTablesAmong(m_db, *tables);
+        } catch (...) {
+            End(); // a constructor that throws gets no destructor
+            throw;
+        }
+    }
 }
 
 SqlReadOnlyScope::~SqlReadOnlyScope()
+{
+    End();
+}
+
+void SqlReadOnlyScope::End()
 {
     auto open = openScopes().find(m_db.connectionName());
     if (open != openScopes().end() && --open->depth <= 0)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // One transaction on the connection: rolled back unless committed, also when an error rises
 // between. Beginning and committing rise as DatabaseError.
@@ -33,6 +35,11 @@ class SqlReadOnlyScope
 {
 public:
     explicit SqlReadOnlyScope(QSqlDatabase db);
+    // The scope begun together with the catalogue's answer to which of 'tables' exist, as
+    // Sql::LiveTablesAmong gives it, put in liveTables. Where the scope runs a transaction of its
+    // own on a QODBC connection, one statement both declares it read only and asks the
+    // catalogue, in the round trip that begins the transaction.
+    SqlReadOnlyScope(QSqlDatabase db, const QStringList &tables, QSet<QString> &liveTables);
     ~SqlReadOnlyScope();
     SqlReadOnlyScope(const SqlReadOnlyScope &) = delete;
     SqlReadOnlyScope &operator=(const SqlReadOnlyScope &) = delete;
@@ -42,9 +49,33 @@ public:
 
 private:
     enum class Kind { Inner, OwnTransaction, Savepoint };
+    void Begin(const QStringList *tables, QSet<QString> *liveTables);
+    void End();
     QSqlDatabase m_db;
     Kind m_kind = Kind::Inner;
     bool m_readOnlyOuter = false;
+};
+
+// Many small reads in a row on a psqlODBC connection, each one round trip. Normally the driver
+// prepares a statement with bound values on the server, and the savepoint it puts around every
+// statement inside a transaction (or the BEGIN of a new one) goes as a message of its own. While
+// this lives, the driver instead writes the bound values into the statement text itself, quoted
+// by its own rules (its client-side mode, UseServerSidePrepare=0), and sends the savepoint or
+// BEGIN in the same message: one round trip per statement instead of two. Callers still bind
+// every value. The connection's mode comes back at the end; on other drivers nothing changes.
+// For statements of few rows: on a result of tens of thousands the driver's client-side mode
+// spends more on the rows than the round trip saves.
+class SqlOneTripStatements
+{
+public:
+    explicit SqlOneTripStatements(const QSqlDatabase &db);
+    ~SqlOneTripStatements();
+    SqlOneTripStatements(const SqlOneTripStatements &) = delete;
+    SqlOneTripStatements &operator=(const SqlOneTripStatements &) = delete;
+
+private:
+    void *m_connection = nullptr; // the ODBC connection handle while the mode is switched
+    long m_previous = 0;
 };
 
 // Whether the caller began a transaction on the connection (QSqlDatabase::transaction()) that

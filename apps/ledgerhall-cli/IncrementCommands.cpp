@@ -1,6 +1,7 @@
 // export-increment: what changed since the last package, as an incremental package (type "5").
 // receive-collect: a package of the field collection program (".cj"), as TfrmImportCollect
 // receives it.
+#include "apps/ledgerhall-cli/CheckedReceivePrint.h"
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
 
@@ -12,6 +13,8 @@
 #include "packages/format/archive/FileCompress.h"
 #include "packages/format/datafile/PhotoFolder.h"
 #include "packages/increment/IncrementExport.h"
+#include "packages/receive/PackageReceivers.h"
+#include "packages/receive/ReceiveReport.h"
 #include "users/LoginStructure.h"
 
 namespace {
@@ -70,7 +73,10 @@ public:
                      CliGate::AdministratorOnServer)
     {
         addArgument(QStringLiteral("FILE"), QStringLiteral("the .cj package"));
-        addOption({QStringLiteral("check-only"), QStringLiteral("unpack and show the package's organisation and person count; change nothing")});
+        addOption({QStringLiteral("check-only"), QStringLiteral("run the checks and the receive, change nothing, and print per table how many rows "
+                                                                "would be inserted and which files would be written")});
+        setDetails(QStringLiteral("The receive runs in one transaction: when it fails, the database stays as it was.\n"
+                                  "Photos are copied after the commit. A dry run writes no file and no log row."));
     }
 
 protected:
@@ -84,13 +90,22 @@ protected:
         const TCollectInfo &info = import.Info();
         context.printer.message(QStringLiteral("党组织名称 %1  党组织代码 %2  生成时间 %3  人数 %4")
                                     .arg(info.orgName, info.orgCode, info.created, info.persons));
-        if (parser.isSet(QStringLiteral("check-only")))
-            return CliExit::Ok;
+        const bool checkOnly = parser.isSet(QStringLiteral("check-only"));
         NullProgressSink progress;
         TCollectReceiveOutcome outcome;
-        if (import.Receive(SharedConnection(), PhotoFolder(), TLogMuti::instance() != nullptr ? TLogMuti::instance()->GetUser() : Session().LoginUserName, progress, &outcome) != 1)
+        const QString user = TLogMuti::instance() != nullptr ? TLogMuti::instance()->GetUser() : Session().LoginUserName;
+        if (import.Receive(SharedConnection(), PhotoFolder(), user, progress, &outcome, checkOnly) != 1)
             return CliExit::Failed;
-        context.printer.result(QStringLiteral("received %1, already known %2").arg(outcome.membersReceived).arg(outcome.membersSkipped));
+        context.printer.result(QStringLiteral("%1 %2, already known %3")
+                                   .arg(checkOnly ? QStringLiteral("would receive") : QStringLiteral("received"))
+                                   .arg(outcome.membersReceived)
+                                   .arg(outcome.membersSkipped));
+        if (checkOnly) {
+            TReceiveReport report;
+            report.Tables = TableEffectsOf({}, outcome.rowsInserted);
+            report.Files = outcome.filesWritten;
+            PrintCheckedReceive(context.printer, report);
+        }
         return CliExit::Ok;
     }
 };

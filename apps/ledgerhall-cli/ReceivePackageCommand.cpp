@@ -1,6 +1,7 @@
 // receive-package: receives an upload, return, incremental or collection package (信息接收), or
 // with --check-only runs the checks and the whole receive inside a transaction that is rolled
 // back, writes no file, and prints what it would change.
+#include "apps/ledgerhall-cli/CheckedReceivePrint.h"
 #include "apps/ledgerhall-cli/CliPrinter.h"
 #include "apps/ledgerhall-cli/CliRegistry.h"
 #include "apps/ledgerhall-cli/TerminalProgress.h"
@@ -55,20 +56,8 @@ protected:
         steps.finish();
         if (outcome != TReceiveOutcome::Done)
             return CliExit::Failed;
-        if (checkOnly) {
-            context.printer.result(u"table\tinserted\treplaced\tdeleted"_s);
-            for (const TTableEffect &effect : report.Tables)
-                context.printer.result(u"%1\t%2\t%3\t%4"_s.arg(effect.Table).arg(effect.Inserted).arg(effect.Replaced).arg(effect.Deleted));
-            for (const TMemberMove &move : report.Moves)
-                context.printer.result(u"moves\t%1\t%2\t%3\t%4"_s.arg(move.MemberId, move.Name,
-                                                                     move.From.isEmpty() ? u"-"_s : move.From,
-                                                                     move.To.isEmpty() ? u"-"_s : move.To));
-            for (const QString &column : report.SkippedColumns)
-                context.printer.result(u"skipped column\t"_s + column);
-            for (const QString &file : report.Files)
-                context.printer.result(u"would write\t"_s + file);
-            context.printer.result(u"checked only: nothing was changed"_s);
-        }
+        if (checkOnly)
+            PrintCheckedReceive(context.printer, report);
         return CliExit::Ok;
     }
 };

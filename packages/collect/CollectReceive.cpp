@@ -267,23 +267,11 @@ int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDa
     } catch (const DatabaseError &error) {
         result.error = error.text();
     }
-    if (!result.error.isEmpty()) {
-        result.membersReceived = 0;
-        result.membersSkipped = 0;
-        result.rowsInserted.clear();
-        prompter.ShowInfo(QStringLiteral("接收失败\n") + result.error);
-        return -1;
-    }
-    result.filesWritten = receiver.Files().Targets();
-    if (request.checkOnly) { // rolled back: nothing to write, nothing to say
-        result.ok = true;
-        return 1;
-    }
-    result.filesNotWritten = receiver.Files().Apply();
-    result.ok = true;
-    if (!result.filesNotWritten.isEmpty())
-        prompter.ShowInfo(QStringLiteral("接收完成！\n以下照片未能写入：\n") + result.filesNotWritten.join(u'\n'));
-    else
-        prompter.ShowInfo(QStringLiteral("接收完成！"));
-    return 1;
+    return EndReceive(result, request.checkOnly, receiver.Files(),
+                      {QStringLiteral("接收完成！"), QStringLiteral("接收完成！\n以下照片未能写入：\n")}, prompter,
+                      [&result] {
+                          result.membersReceived = 0;
+                          result.membersSkipped = 0;
+                          result.rowsInserted.clear();
+                      });
 }

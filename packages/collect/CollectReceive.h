@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packages/increment/ReceiveEnding.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -26,16 +28,12 @@ struct TCollectReceiveRequest
     bool checkOnly = false;
 };
 
-struct TCollectReceiveOutcome
+// ok, cancelled, error and the files (photos) as TReceiveEnding.
+struct TCollectReceiveOutcome : TReceiveEnding
 {
-    bool ok = false;
-    bool cancelled = false;
-    QString error;
     int membersReceived = 0;
     int membersSkipped = 0; // already known by name, birth date and sex
-    QStringList filesNotWritten;
     QMap<QString, qint64> rowsInserted; // per live table
-    QStringList filesWritten; // photos written after the commit (checked only: that would be)
 };
 
 // The collection tables of a variant, in processing order (A01 first).

@@ -56,7 +56,7 @@ bool TImportCollect::Choose(const QString &archivePath, const QString &password,
 }
 
 int TImportCollect::Receive(const QSqlDatabase &db, const QString &photoRoot, const QString &userName,
-                            IProgressSink &progress, TCollectReceiveOutcome *outcome)
+                            IProgressSink &progress, TCollectReceiveOutcome *outcome, bool checkOnly)
 {
     if (!Ready() || m_info.orgCode.isEmpty())
         return -1;
@@ -67,8 +67,9 @@ int TImportCollect::Receive(const QSqlDatabase &db, const QString &photoRoot, co
     request.orgCode = m_info.orgCode;
     request.photoRoot = photoRoot;
     request.variant = TCollectVariant::ImportCollect;
+    request.checkOnly = checkOnly;
     const int answer = ReceiveCollectionPackage(request, db, progress, m_prompter, &result);
-    if (result.cancelled)
+    if (result.cancelled || checkOnly)
         return answer;
     try {
         TLogInsert log(db.connectionName());

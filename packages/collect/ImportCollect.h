@@ -34,9 +34,11 @@ public:
     static QString ShownPath(const QString &archivePath);
 
     // Receives the chosen package and writes the package log row for the user (a failure as
-    // a failure). Answers as ReceiveCollectionPackage.
+    // a failure). Answers as ReceiveCollectionPackage. Checked only, it runs every check and
+    // statement and rolls them back: no file, no log row, and the package stays chosen.
     int Receive(const QSqlDatabase &db, const QString &photoRoot, const QString &userName,
-                IProgressSink &progress, TCollectReceiveOutcome *outcome = nullptr);
+                IProgressSink &progress, TCollectReceiveOutcome *outcome = nullptr,
+                bool checkOnly = false);
 
     // Forgets the chosen package and removes its working folder.
     void Clear();

@@ -514,25 +514,12 @@ int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSq
     } catch (const DatabaseError &error) {
         result.error = error.text();
     }
-    if (!result.error.isEmpty()) {
-        result.rowsDeleted.clear();
-        result.rowsInserted.clear();
-        prompter.ShowInfo(QStringLiteral("接收失败\n") + result.error);
-        return -1;
-    }
-    result.filesWritten = receiver.Files().Targets();
-    if (request.checkOnly) { // rolled back: nothing to write, nothing to say
-        result.ok = true;
-        return 1;
-    }
-    // The database is committed; now the files, then the message.
-    result.filesNotWritten = receiver.Files().Apply();
-    result.ok = true;
-    if (!result.filesNotWritten.isEmpty())
-        prompter.ShowInfo(QStringLiteral("接收成功，但以下文件未能写入：\n") + result.filesNotWritten.join(u'\n'));
-    else
-        prompter.ShowInfo(QStringLiteral("接收成功"));
-    return 1;
+    return EndReceive(result, request.checkOnly, receiver.Files(),
+                      {QStringLiteral("接收成功"), QStringLiteral("接收成功，但以下文件未能写入：\n")}, prompter,
+                      [&result] {
+                          result.rowsDeleted.clear();
+                          result.rowsInserted.clear();
+                      });
 }
 
 QString CheckIncrementalVersion(const QSqlDatabase &db, const QString &packageOrgCode,

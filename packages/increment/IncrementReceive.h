@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SqlQuery.h"
+#include "packages/increment/ReceiveEnding.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -24,15 +25,11 @@ struct TIncrementReceiveRequest
     bool checkOnly = false;
 };
 
-struct TIncrementReceiveOutcome
+// ok, cancelled, error and the files (photos and attachment folders) as TReceiveEnding.
+struct TIncrementReceiveOutcome : TReceiveEnding
 {
-    bool ok = false;
-    bool cancelled = false;
-    QString error;            // why it failed
-    QStringList filesNotWritten; // photos or folders that could not be written after the commit
     QMap<QString, qint64> rowsDeleted;  // per table, the rows the change lists removed
     QMap<QString, qint64> rowsInserted; // per table, the rows of the package's files
-    QStringList filesWritten; // photos and folders written after the commit (checked only: that would be)
 };
 
 // One SQL statement with its bound values; empty text means nothing to run.

@@ -8,6 +8,7 @@
 #include "tests/support/TestSettings.h"
 #include "tests/support/doubles/RecordingPrompter.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -48,10 +49,15 @@ protected:
         return m_db;
     }
 
-    // A collection package of branch 001.001.001 with one new member.
-    QString CollectionArchive()
+    // A collection package of branch 001.001.001 with one new member of memberOrg, and with
+    // a photo of him when photo is set; written to name.
+    QString CollectionArchive(const QString &memberOrg = QStringLiteral("001.001.001"), bool photo = false,
+                              const QString &name = QStringLiteral("branch.cj"))
     {
-        const QString package = path(QStringLiteral("cj"));
+        const QString package = path(name + QStringLiteral(".folder"));
+        if (photo) {
+            EXPECT_TRUE(WriteFile(package + QStringLiteral("/picture/CJ@CLI1.jpg"), "photo of CJ^CLI1"));
+        }
         EXPECT_TRUE(WriteFile(package + QStringLiteral("/info.txt"),
                               GbkText::encode(QStringLiteral("城关镇机关党支部\r\n001.001.001\r\n2013-03-10\r\n1\r\n"))));
         EXPECT_TRUE(WriteFile(package + QStringLiteral("/A01.xml"),
@@ -60,9 +66,10 @@ protected:
                               "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
                               "<s:AttributeType name='A0000'><s:datatype dt:type='string' dt:maxLength='50'/></s:AttributeType>"
                               "<s:AttributeType name='A0160'><s:datatype dt:type='string' dt:maxLength='70'/></s:AttributeType>"
-                              "</s:ElementType></s:Schema><rs:data><z:row A0000='CJ^CLI1' A0160='001.001.001'/></rs:data></xml>"));
+                              "</s:ElementType></s:Schema><rs:data><z:row A0000='CJ^CLI1' A0160='"
+                                  + memberOrg.toUtf8() + "'/></rs:data></xml>"));
         RecordingPrompter prompter;
-        const QString archive = path(QStringLiteral("branch.cj"));
+        const QString archive = path(name);
         EXPECT_TRUE(PackArchive(package, archive, QStringLiteral("Kq4#Tz8!Mw2&Rb6%"), prompter));
         return archive;
     }
@@ -86,7 +93,7 @@ private:
 TEST_F(CliIncrement, ExportsIncrementsAndReceivesACollectionPackage)
 {
     const QString archive = CollectionArchive();
-    const QString package = path(QStringLiteral("cj"));
+    const QString package = path(QStringLiteral("branch.cj.folder"));
 
     const QString out = path(QStringLiteral("out"));
     struct Step
@@ -112,6 +119,75 @@ TEST_F(CliIncrement, ExportsIncrementsAndReceivesACollectionPackage)
         EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(step.outContains))) << Describe(step.arguments, outcome);
     }
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.sue")}, QDir::Files).size(), 1);
+}
+
+// The line of standard error that carries the prompter's failure message.
+QString FailureLine(const CliOutcome &outcome)
+{
+    for (const QString &line : outcome.err.split(u'\n')) {
+        if (line.contains(QStringLiteral("接收失败")))
+            return line;
+    }
+    return {};
+}
+
+// receive-collect --check-only runs the separate window's whole receive and rolls it back: it
+// prints what the receive would insert and write, and leaves the tables, the photo folder and
+// the log as they were; it refuses what the receive refuses, with the same message.
+TEST_F(CliIncrement, ReceiveCollectDryRunForetellsTheReceiveAndChangesNothing)
+{
+    const QString install = path(QStringLiteral("web/"));
+    ASSERT_TRUE(WriteFile(path(QStringLiteral("registry.reg")),
+                          "Windows Registry Editor Version 5.00\r\n\r\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                          "{0D1E2F30-4A5B-4C6D-8E9F-A0B1C2D3E4F5}_is1]\r\n\"InstallLocation\"=\""
+                              + install.toUtf8() + "\"\r\n"));
+    const QString photo = install + QStringLiteral("qrlService/applications/qrlWeb.war/photo/001/001/001/MemberPic/CJ@CLI1.jpg");
+    const QString good = CollectionArchive(QStringLiteral("001.001.001"), true, QStringLiteral("good.cj"));
+    // A member of another organisation fails the receive inside its transaction.
+    const QString foreign = CollectionArchive(QStringLiteral("001.002.001"), true, QStringLiteral("foreign.cj"));
+    const QSqlDatabase db = Database();
+    const auto logRows = [&db] { return Sql::Open(db, QStringLiteral("SELECT COUNT(*) FROM LOGINFO WHERE LOGACTION = '信息接收'")).value(0).toInt(); };
+
+    const struct
+    {
+        const char *label;
+        QString archive;
+        bool checkOnly;
+        int exitCode;
+        QStringList outContains;
+        bool changes;
+    } steps[] = {
+        {"foreign member, dry run", foreign, true, 1, {}, false},
+        {"foreign member", foreign, false, 1, {}, false},
+        {"dry run", good, true, 0,
+         {QStringLiteral("would receive 1, already known 0\n"), QStringLiteral("\nA01\t1\t0\t0\n"),
+          QStringLiteral("\nwould write\t") + photo + u'\n', QStringLiteral("checked only: nothing was changed")},
+         false},
+        {"receive", good, false, 0, {QStringLiteral("received 1, already known 0")}, true},
+    };
+    QStringList failures;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.label);
+        QStringList arguments{QStringLiteral("receive-collect"), step.archive};
+        if (step.checkOnly)
+            arguments << QStringLiteral("--check-only");
+        const auto before = AllRows(db);
+        const int logBefore = logRows();
+        const CliOutcome outcome = Run(QStringLiteral("admin"), arguments);
+        EXPECT_EQ(outcome.exitCode, step.exitCode) << Describe(arguments, outcome);
+        for (const QString &text : step.outContains)
+            EXPECT_TRUE(outcome.out.contains(text)) << text.toStdString() << Describe(arguments, outcome);
+        EXPECT_EQ(AllRows(db) != before, step.changes);
+        // A dry run writes no log row; a real receive logs its success or its failure.
+        EXPECT_EQ(logRows() - logBefore, step.checkOnly ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(photo), step.changes);
+        if (step.exitCode != 0)
+            failures << FailureLine(outcome);
+    }
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_FALSE(failures[0].isEmpty());
+    EXPECT_EQ(failures[0], failures[1]);
 }
 
 // receive-package takes incremental ("5") and collection ("9") packages; with --check-only it

@@ -1,13 +1,17 @@
 #include "tests/support/TestDatabase.h"
 
 #include "common/DatabaseError.h"
+#include "common/OdbcBulk.h"
 #include "common/SqlFragment.h"
 #include "common/SqlNames.h"
 #include "common/SqlQuery.h"
 #include "common/SqlTransaction.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -140,6 +144,8 @@ TEST_F(SqlLayer, TheLiveCatalogueFindsTablesAndColumnsByTheirUnquotedNames)
         {"D01", "ctid", false},    // system columns are no items
         {"D01", "D0107 --", false},
     };
+    QStringList tables;
+    QSet<QString> existing;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
         const QString table = QString::fromLatin1(c.table);
@@ -147,7 +153,88 @@ TEST_F(SqlLayer, TheLiveCatalogueFindsTablesAndColumnsByTheirUnquotedNames)
         EXPECT_EQ(column.isEmpty() ? Sql::LiveTableExists(m_db, table)
                                    : Sql::LiveColumnExists(m_db, table, column),
                   c.exists);
+        if (column.isEmpty()) {
+            tables << table;
+            if (c.exists)
+                existing.insert(table.toUpper());
+        }
     }
+    // Asked all at once, in whatever kind of scope, the catalogue gives the same answers.
+    tables << QStringLiteral("A01") << QStringLiteral("null") << QString();
+    existing.insert(QStringLiteral("A01"));
+    EXPECT_EQ(Sql::LiveTablesAmong(m_db, tables), existing);
+    EXPECT_TRUE(Sql::LiveTablesAmong(m_db, {QStringLiteral("NO_SUCH_TABLE")}).isEmpty());
+    EXPECT_TRUE(Sql::LiveTablesAmong(m_db, {}).isEmpty());
+    for (const bool callersTransaction : {false, true}) {
+        SCOPED_TRACE(callersTransaction ? "in the caller's transaction" : "a transaction of its own");
+        if (callersTransaction) {
+            ASSERT_TRUE(m_db.transaction());
+        }
+        QSet<QString> live;
+        {
+            const SqlReadOnlyScope scope(m_db, tables, live);
+            EXPECT_EQ(live, existing);
+            EXPECT_EQ(scope.ReadOnly(), !callersTransaction);
+            QSet<QString> inner;
+            const SqlReadOnlyScope nested(m_db, {QStringLiteral("D01"), QStringLiteral("NO_SUCH_TABLE")}, inner);
+            EXPECT_EQ(inner, QSet<QString>{QStringLiteral("D01")});
+        }
+        EXPECT_EQ(InTransaction(m_db), callersTransaction);
+        if (callersTransaction) {
+            ASSERT_TRUE(m_db.commit());
+        }
+    }
+}
+
+// The scope that asks the catalogue as it begins declares its transaction read only in the same
+// statement: every write is refused, also one hidden in a query, and nothing survives it.
+TEST_F(SqlLayer, AReadOnlyScopeBegunWithTheCatalogueQuestionRefusesEveryWrite)
+{
+    const int before = organisations();
+    {
+        QSet<QString> live;
+        const SqlReadOnlyScope readOnly(m_db, {QStringLiteral("D01")}, live);
+        EXPECT_TRUE(readOnly.ReadOnly());
+        EXPECT_THROW(Sql::Exec(m_db, kInsertOrganisation, Code("Q1")), DatabaseError);
+        EXPECT_THROW(Sql::Open(m_db, QStringLiteral("SELECT 1 FROM (SELECT PRO_CLEARINFO()) x")), DatabaseError);
+        // The declaration cannot be taken back by a later statement.
+        EXPECT_THROW(Sql::Open(m_db, QStringLiteral("SELECT set_config('transaction_read_only', 'off', true)")),
+                     DatabaseError);
+        EXPECT_THROW(Sql::Exec(m_db, kInsertOrganisation, Code("Q2")), DatabaseError);
+    }
+    EXPECT_FALSE(InTransaction(m_db));
+    EXPECT_EQ(organisations(), before);
+}
+
+// In the one-round-trip mode the driver writes bound values into the statement text itself: a
+// value that would break out of its quotes arrives as it was given, NULL stays NULL, and the
+// connection prepares on the server again afterwards.
+TEST_F(SqlLayer, OneTripStatementsKeepBoundValuesIntact)
+{
+    const QStringList values{QStringLiteral("O'Brien"), QStringLiteral("back\\slash' OR '1'='1"),
+                             QStringLiteral("'); DELETE FROM D01; --"), QStringLiteral("$$x$$"),
+                             QStringLiteral("中文？?"), QString(), QStringLiteral("")};
+    const int before = organisations();
+    for (const bool oneTrip : {true, false}) {
+        SCOPED_TRACE(oneTrip ? "one trip" : "as usual");
+        std::optional<SqlOneTripStatements> mode;
+        if (oneTrip)
+            mode.emplace(m_db);
+        QStringList marks;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            marks << QStringLiteral("CAST(? AS TEXT)");
+        OdbcBulk::BlockReader reader(m_db, QStringLiteral("SELECT ") + marks.join(u','), values);
+        ASSERT_TRUE(reader.usable()) << reader.errorText().toStdString();
+        ASSERT_TRUE(reader.next());
+        for (int c = 0; c < int(values.size()); ++c) {
+            EXPECT_EQ(reader.isNull(0, c), values.at(c).isNull()) << c;
+            EXPECT_EQ(reader.text(0, c), values.at(c)) << c;
+        }
+    }
+    EXPECT_EQ(organisations(), before);
+    // Qt's own prepared statements still work on the connection afterwards.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM D01")), before);
+    EXPECT_TRUE(Sql::AnyRow(m_db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = :C"), {{QStringLiteral("C"), QStringLiteral("001")}}));
 }
 
 TEST_F(SqlLayer, ATransactionKeepsItsWorkOnlyWhenCommitted)

@@ -298,4 +298,48 @@ TEST_F(CollectReceive, SeparateWindowReceivesAndLogsAFailureAsAFailure)
     EXPECT_TRUE(import.Ready()) << "the window stays with its package after a failure";
 }
 
+// The separate window's dry run: the same receive rolled back, without a message, a photo or a
+// log row, the package still chosen; a failing package fails it as it fails the receive.
+TEST_F(CollectReceive, SeparateWindowDryRunChangesNothingAndLogsNothing)
+{
+    TImportCollect import(prompter);
+    ASSERT_TRUE(import.Choose(PackCj(WritePackage(kBranch)), kPassword));
+    const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM A01), (SELECT COUNT(*) FROM A02), (SELECT COUNT(*) FROM C02),"
+                                          " (SELECT COUNT(*) FROM LOGINFO)");
+    const QString before = Value(counts);
+    TCollectReceiveOutcome dryRun;
+    ASSERT_EQ(import.Receive(db, photos, QStringLiteral("admin"), progress, &dryRun, true), 1) << dryRun.error.toStdString();
+    EXPECT_TRUE(prompter.isEmpty()) << prompter.texts().join(u'\n').toStdString();
+    EXPECT_EQ(Value(counts), before);
+    EXPECT_FALSE(QFileInfo::exists(photos));
+    EXPECT_TRUE(import.Ready());
+    EXPECT_EQ(dryRun.membersReceived, 2);
+    EXPECT_EQ(dryRun.membersSkipped, 1);
+    EXPECT_EQ(dryRun.filesWritten, QStringList{photos + QStringLiteral("/001/001/001/MemberPic/CJ@0001.jpg")});
+
+    TCollectReceiveOutcome received;
+    ASSERT_EQ(import.Receive(db, photos, QStringLiteral("admin"), progress, &received), 1) << received.error.toStdString();
+    EXPECT_EQ(received.rowsInserted, dryRun.rowsInserted);
+    EXPECT_EQ(received.filesWritten, dryRun.filesWritten);
+    EXPECT_TRUE(QFileInfo::exists(received.filesWritten.value(0)));
+
+    // A member of another organisation: the same refusal, and still no log row in the dry run.
+    ASSERT_TRUE(import.Choose(PackCj(WritePackage(kBranch)), kPassword));
+    WriteTable(import.WorkFolder(), QStringLiteral("A01"), {Text("A0000"), Text("A0101"), Text("A0160")},
+               {{QStringLiteral("CJ^0019"), QStringLiteral("外人"), QStringLiteral("001.002.001")}});
+    QStringList refusals;
+    for (const bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly ? "checked only" : "received");
+        const QString logBefore = Value(QStringLiteral("SELECT COUNT(*) FROM LOGINFO"));
+        TCollectReceiveOutcome outcome;
+        EXPECT_EQ(import.Receive(db, photos, QStringLiteral("admin"), progress, &outcome, checkOnly), -1);
+        EXPECT_TRUE(outcome.rowsInserted.isEmpty());
+        refusals << prompter.last().text;
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM LOGINFO")).toInt() - logBefore.toInt(), checkOnly ? 0 : 1);
+    }
+    EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("接收失败")));
+    EXPECT_EQ(refusals[0], refusals[1]);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0000 = 'CJ^0019'")), QStringLiteral("0"));
+}
+
 } // namespace

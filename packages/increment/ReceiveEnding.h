@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IPrompter;
+class TFilesAfterCommit;
+
+// What every package receive that writes files after its commit tells its caller, whatever
+// else its outcome holds.
+struct TReceiveEnding
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error;               // why it failed
+    QStringList filesNotWritten; // files or folders that could not be written after the commit
+    QStringList filesWritten;    // files and folders written after the commit (checked only: that would be)
+};
+
+// The texts a receiver ends with when its rows are in.
+struct TReceiveEndingTexts
+{
+    QString done;               // everything written
+    QString doneButNotWritten;  // followed by the files that could not be written, one a line
+};
+
+// How a receive ends once its transaction is over (committed, or rolled back in a dry run or
+// after the failure in ending.error). A failure clears the counts (clearCounts), says
+// "接收失败" with the reason and answers -1. Otherwise the files are listed; a dry run stops
+// there silently, a real receive writes them, says so and answers 1. A cancelled receive
+// never gets here: it ends without a message.
+int EndReceive(TReceiveEnding &ending, bool checkOnly, const TFilesAfterCommit &files,
+               const TReceiveEndingTexts &texts, IPrompter &prompter,
+               const std::function<void()> &clearCounts);
