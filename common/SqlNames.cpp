@@ -53,6 +53,27 @@ bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QStrin
                    {QStringLiteral("CNAME"), column.toLower()}});
 }
 
+QSet<QString> LiveColumnsOf(const QSqlDatabase &db, const QString &table)
+{
+    QSet<QString> columns;
+    if (!IsPlainIdentifier(table))
+        return columns;
+    TAdoQuery found = Open(db,
+                           QStringLiteral("SELECT a.attname AS NAME FROM pg_catalog.pg_attribute a "
+                                          "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                          "WHERE c.relname = :TNAME AND c.relkind IN ('r', 'p') "
+                                          "AND pg_catalog.pg_table_is_visible(c.oid) "
+                                          "AND a.attnum > 0 AND NOT a.attisdropped"),
+                           {{QStringLiteral("TNAME"), table.toLower()}});
+    for (found.first(); !found.eof(); found.next()) {
+        // A name created quoted in another case is not what an unquoted name finds.
+        const QString name = found.value(QStringLiteral("NAME")).toString();
+        if (name == name.toLower())
+            columns.insert(name.toUpper());
+    }
+    return columns;
+}
+
 LiveTablesQuestion AskLiveTables(const QStringList &tables)
 {
     LiveTablesQuestion question;

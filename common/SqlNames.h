@@ -24,6 +24,9 @@ QString CheckedIdentifier(const QString &name, const QString &label);
 // search path. Names that are no plain identifiers find nothing; database errors rise.
 bool LiveTableExists(const QSqlDatabase &db, const QString &table);
 bool LiveColumnExists(const QSqlDatabase &db, const QString &table, const QString &column);
+// The columns of the table the unquoted name finds there, in upper case, asked in one question
+// (for checking many columns of one table); empty when no table is found. Database errors rise.
+QSet<QString> LiveColumnsOf(const QSqlDatabase &db, const QString &table);
 // Which of the unquoted names find a table there, asked in one question for all of them (on a
 // QODBC connection one round trip, without a prepared plan): the names found, in upper case.
 // Names that are no plain identifiers find nothing; database errors rise.

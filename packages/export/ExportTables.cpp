@@ -42,6 +42,8 @@ QList<TExportTable> ExportTablePlan(const TOpenStructure &model, const QSqlDatab
             seen.insert(name);
             if (!Sql::LiveTableExists(db, name))
                 throw DatabaseError(QStringLiteral("数据库中没有信息集") + name + QStringLiteral("的表"));
+            // One question per table for its columns: the plan checks hundreds of them.
+            const QSet<QString> liveColumns = Sql::LiveColumnsOf(db, name);
             TExportTable table{name, businessType, {}};
             for (int f = 0; f < set->FieldCount(); ++f) {
                 const TDBField *field = set->Fields(f);
@@ -49,7 +51,7 @@ QList<TExportTable> ExportTablePlan(const TOpenStructure &model, const QSqlDatab
                     continue;
                 const QString column =
                     Sql::CheckedIdentifier(field->FieldName.trimmed(), QStringLiteral("指标项"));
-                if (!Sql::LiveColumnExists(db, name, column))
+                if (!liveColumns.contains(column))
                     throw DatabaseError(QStringLiteral("信息集") + name + QStringLiteral("的表中没有指标项")
                                         + column);
                 table.columns << name + QChar(u'.') + column;

@@ -153,12 +153,21 @@ TEST_F(SqlLayer, TheLiveCatalogueFindsTablesAndColumnsByTheirUnquotedNames)
         EXPECT_EQ(column.isEmpty() ? Sql::LiveTableExists(m_db, table)
                                    : Sql::LiveColumnExists(m_db, table, column),
                   c.exists);
+        // Asked for all columns of the table at once, the answer is the same.
+        if (!column.isEmpty()) {
+            EXPECT_EQ(Sql::LiveColumnsOf(m_db, table).contains(column.toUpper()), c.exists);
+        }
         if (column.isEmpty()) {
             tables << table;
             if (c.exists)
                 existing.insert(table.toUpper());
         }
     }
+    EXPECT_TRUE(Sql::LiveColumnsOf(m_db, QStringLiteral("V_D01")).isEmpty());
+    EXPECT_TRUE(Sql::LiveColumnsOf(m_db, QStringLiteral("D01' OR '1'='1")).isEmpty());
+    m_db.exec(QStringLiteral("CREATE TEMPORARY TABLE QUOTED_CASE (\"Mixed\" integer, plain integer)"));
+    EXPECT_EQ(Sql::LiveColumnsOf(m_db, QStringLiteral("QUOTED_CASE")), QSet<QString>{QStringLiteral("PLAIN")});
+    EXPECT_FALSE(Sql::LiveColumnExists(m_db, QStringLiteral("QUOTED_CASE"), QStringLiteral("Mixed")));
     // Asked all at once, in whatever kind of scope, the catalogue gives the same answers.
     tables << QStringLiteral("A01") << QStringLiteral("null") << QString();
     existing.insert(QStringLiteral("A01"));
