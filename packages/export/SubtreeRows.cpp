@@ -106,21 +106,14 @@ bool SubtreeRows::keyIs(int row, const QString &org) const
 
 qint64 SubtreeRows::takeInto(const QString &org, DataFileWriter &out, QString *error)
 {
-    qint64 taken = 0;
-    for (;;) {
-        if (m_at >= m_rows && !fetch(error))
-            return -1;
-        if (m_rows == 0 || !keyIs(m_at, org))
-            return taken;
+    return forEachRowOf(org, [&](int at) {
         if (m_reader) {
-            out.addRow(*m_reader, m_at, 1);
+            out.addRow(*m_reader, at, 1);
         } else {
-            rowValues(m_at, &m_values);
+            rowValues(at, &m_values);
             out.addRow(m_values);
         }
-        ++m_at;
-        ++taken;
-    }
+    }, error);
 }
 
 void SubtreeRows::rowValues(int row, QVariantList *values) const

@@ -41,17 +41,10 @@ public:
     template <typename RowFn>
     qint64 take(const QString &org, RowFn &&row, QString *error)
     {
-        qint64 taken = 0;
-        for (;;) {
-            if (m_at >= m_rows && !fetch(error))
-                return -1;
-            if (m_rows == 0 || !keyIs(m_at, org))
-                return taken;
-            rowValues(m_at, &m_values);
+        return forEachRowOf(org, [&](int at) {
+            rowValues(at, &m_values);
             row(m_values);
-            ++m_at;
-            ++taken;
-        }
+        }, error);
     }
 
     // The same, each row written straight into a data file (from the block's buffers where
@@ -64,6 +57,22 @@ public:
     bool allTaken(QString *error);
 
 private:
+    // The walk behind take() and takeInto(): 'atRow' gets the block row of each row of 'org'.
+    template <typename AtRowFn>
+    qint64 forEachRowOf(const QString &org, AtRowFn &&atRow, QString *error)
+    {
+        qint64 taken = 0;
+        for (;;) {
+            if (m_at >= m_rows && !fetch(error))
+                return -1;
+            if (m_rows == 0 || !keyIs(m_at, org))
+                return taken;
+            atRow(m_at);
+            ++m_at;
+            ++taken;
+        }
+    }
+
     bool fetch(QString *error);
     void close();
     QString keyAt(int row) const;
