@@ -103,6 +103,7 @@ protected:
         if (checkOnly) {
             TReceiveReport report;
             report.Tables = TableEffectsOf({}, outcome.rowsInserted);
+            report.Moves = outcome.membersMoved;
             report.Files = outcome.filesWritten;
             PrintCheckedReceive(context.printer, report);
         }

@@ -255,9 +255,11 @@ int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDa
             return -1;
         }
         SqlTransaction transaction(db);
+        const TMemberMoveWatch moves(db, request.checkOnly);
         receiver.Run();
         if (!request.checkOnly)
             transaction.Commit();
+        result.membersMoved = moves.Moves();
     } catch (const Cancelled &) {
         result.cancelled = true;
         result.error = QStringLiteral("已取消");

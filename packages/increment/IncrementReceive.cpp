@@ -502,9 +502,11 @@ int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSq
     IncrementReceiver receiver(request, db, progress, result);
     try {
         SqlTransaction transaction(db);
+        const TMemberMoveWatch moves(db, request.checkOnly);
         receiver.Run();
         if (!request.checkOnly)
             transaction.Commit();
+        result.membersMoved = moves.Moves();
     } catch (const Cancelled &) {
         result.cancelled = true;
         result.error = QStringLiteral("已取消");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packages/increment/MemberMoves.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ struct TReceiveEnding
     QString error;               // why it failed
     QStringList filesNotWritten; // files or folders that could not be written after the commit
     QStringList filesWritten;    // files and folders written after the commit (checked only: that would be)
+    QList<TMemberMove> membersMoved; // checked only: the members the receive would move
 };
 
 // The texts a receiver ends with when its rows are in.

@@ -37,20 +37,6 @@ QList<TTableEffect> Effects(const TFullPackageReceive &receive)
     return TableEffectsOf(ByTable(receive.Removed()), ByTable(receive.Added()));
 }
 
-QList<TMemberMove> Moves(const QSqlDatabase &db)
-{
-    TAdoQuery rows = Sql::Open(db,
-        u"SELECT coalesce(b.A0000, a.A0000) AS ID, coalesce(a.A0101, b.A0101) AS NAME, b.A0160 AS FROMORG, "
-        u"a.A0160 AS TOORG FROM A01_BEFORE b FULL OUTER JOIN A01 a ON a.A0000 = b.A0000 "
-        u"WHERE a.A0000 IS NULL OR b.A0000 IS NULL OR coalesce(a.A0160, '') <> coalesce(b.A0160, '') ORDER BY 1"_s);
-    QList<TMemberMove> moves;
-    for (rows.first(); !rows.eof(); rows.next()) {
-        moves.append({rows.value(u"ID"_s).toString(), rows.value(u"NAME"_s).toString(),
-                      rows.value(u"FROMORG"_s).toString(), rows.value(u"TOORG"_s).toString()});
-    }
-    return moves;
-}
-
 } // namespace
 
 QString ReceiveDoneText()
@@ -136,8 +122,7 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
         } catch (const DatabaseError &) {
             return refuse(u"另一个数据包正在接收，请等它结束后再试。"_s);
         }
-        if (request.CheckOnly)
-            Sql::Exec(db, u"CREATE TEMPORARY TABLE A01_BEFORE AS SELECT A0000, A0101, A0160 FROM A01"_s);
+        const TMemberMoveWatch moves(db, request.CheckOnly);
 
         const Sql::Params org{{u"ORG"_s, Sql::Text(package.OrgCode)}};
         {
@@ -153,7 +138,7 @@ TReceiveOutcome TPackageReceive::Run(const TChosenPackage &package, QSqlDatabase
                 if (report) {
                     report->Tables = Effects(receive);
                     if (request.CheckOnly)
-                        report->Moves = Moves(db);
+                        report->Moves = moves.Moves();
                 }
             }
             receive.DropTempTables();

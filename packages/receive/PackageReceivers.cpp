@@ -34,6 +34,7 @@ TReceiverResult ReceiveIncrement(const TPackageReceiveContext &context)
     const int answer = ReceiveIncrementalPackage(request, context.db, *context.progress, *context.prompter, &outcome);
     if (context.report && answer == 1) {
         context.report->Tables = TableEffectsOf(outcome.rowsDeleted, outcome.rowsInserted);
+        context.report->Moves = outcome.membersMoved;
         context.report->Files = outcome.filesWritten;
     }
     return ResultOf(answer, outcome.cancelled);
@@ -53,6 +54,7 @@ TReceiverResult ReceiveCollection(const TPackageReceiveContext &context)
     const int answer = ReceiveCollectionPackage(request, context.db, *context.progress, *context.prompter, &outcome);
     if (context.report && answer == 1) {
         context.report->Tables = TableEffectsOf({}, outcome.rowsInserted);
+        context.report->Moves = outcome.membersMoved;
         context.report->Files = outcome.filesWritten;
     }
     return ResultOf(answer, outcome.cancelled);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packages/increment/MemberMoves.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,15 +13,6 @@ struct TTableEffect
     qint64 Inserted = 0; // rows added beyond those that replace removed ones
     qint64 Replaced = 0; // rows removed and added again (the smaller of the two counts)
     qint64 Deleted = 0;  // rows removed beyond those replaced
-};
-
-// A member whose organisation the receive changes (or brings in, or takes out).
-struct TMemberMove
-{
-    QString MemberId;
-    QString Name;
-    QString From; // empty: not in the database before
-    QString To;   // empty: no longer in the database
 };
 
 struct TReceiveReport

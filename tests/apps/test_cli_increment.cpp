@@ -161,7 +161,7 @@ TEST_F(CliIncrement, ReceiveCollectDryRunForetellsTheReceiveAndChangesNothing)
         {"foreign member, dry run", foreign, true, 1, {}, false},
         {"foreign member", foreign, false, 1, {}, false},
         {"dry run", good, true, 0,
-         {QStringLiteral("would receive 1, already known 0\n"), QStringLiteral("\nA01\t1\t0\t0\n"),
+         {QStringLiteral("would receive 1, already known 0\n"), QStringLiteral("\nA01\t1\t0\t0\n"), QStringLiteral("\nmoves\tCJ^CLI1\t\t-\t001.001.001\n"),
           QStringLiteral("\nwould write\t") + photo + u'\n', QStringLiteral("checked only: nothing was changed")},
          false},
         {"receive", good, false, 0, {QStringLiteral("received 1, already known 0")}, true},
@@ -221,7 +221,7 @@ TEST_F(CliIncrement, ReceivePackageDryRunsAndReceivesIncrementalAndCollectionPac
         {"incremental, dry run", increment, true, 0, {QStringLiteral("\nA01\t0\t1\t0\n"), QStringLiteral("checked only: nothing was changed")}, false},
         {"incremental", increment, false, 0, {}, true},
         {"incremental again, dry run: one version behind", increment, true, 1, {}, false},
-        {"collection, dry run", collection, true, 0, {QStringLiteral("\nA01\t1\t0\t0\n"), QStringLiteral("checked only: nothing was changed")}, false},
+        {"collection, dry run", collection, true, 0, {QStringLiteral("\nA01\t1\t0\t0\n"), QStringLiteral("\nmoves\tCJ^CLI1\t\t-\t001.001.001\n"), QStringLiteral("checked only: nothing was changed")}, false},
         {"collection", collection, false, 0, {}, true},
     };
     for (const auto &step : steps) {

@@ -188,6 +188,10 @@ TEST_F(CollectReceive, CheckOnlyForetellsTheReceiveAndChangesNothing)
     EXPECT_EQ(dryRun.rowsInserted, expected);
     EXPECT_EQ(dryRun.membersSkipped, 1);
     EXPECT_EQ(dryRun.filesWritten, QStringList{photos + QStringLiteral("/001/001/001/MemberPic/CJ@0001.jpg")});
+    QStringList moves;
+    for (const TMemberMove &move : dryRun.membersMoved)
+        moves << move.MemberId + u':' + move.From + u'>' + move.To;
+    EXPECT_EQ(moves, QStringList({QStringLiteral("CJ^0001:>") + kBranch, QStringLiteral("CJ^0002:>") + kBranch}));
 
     TCollectReceiveOutcome received;
     ASSERT_EQ(Receive(folder, kBranch, TCollectVariant::ReceiveWindow, &received), 1) << received.error.toStdString();

@@ -212,6 +212,12 @@ TEST_F(IncrementRoundTrip, CheckOnlyForetellsTheReceiveAndChangesNothing)
     const QString branch = superiorPhotos + QStringLiteral("/001/002/001");
     EXPECT_TRUE(dryRun.filesWritten.contains(branch + QStringLiteral("/MemberPic/QS@0007.jpg"))) << dryRun.filesWritten.join(u' ').toStdString();
     EXPECT_TRUE(dryRun.filesWritten.contains(branch + QStringLiteral("/orglife/DL-20130115-001/"))) << dryRun.filesWritten.join(u' ').toStdString();
+    // QS^0007 is taken out and put back in the same branch, which is no move; QS^9001 comes in.
+    ASSERT_EQ(dryRun.membersMoved.size(), 1);
+    EXPECT_EQ(dryRun.membersMoved[0].MemberId, QStringLiteral("QS^9001"));
+    EXPECT_EQ(dryRun.membersMoved[0].Name, QStringLiteral("新党员"));
+    EXPECT_TRUE(dryRun.membersMoved[0].From.isEmpty());
+    EXPECT_EQ(dryRun.membersMoved[0].To, kBranch);
 
     // The receive itself then does just that.
     TIncrementReceiveOutcome received;
@@ -219,6 +225,7 @@ TEST_F(IncrementRoundTrip, CheckOnlyForetellsTheReceiveAndChangesNothing)
     EXPECT_EQ(received.rowsDeleted, dryRun.rowsDeleted);
     EXPECT_EQ(received.rowsInserted, dryRun.rowsInserted);
     EXPECT_EQ(received.filesWritten, dryRun.filesWritten);
+    EXPECT_TRUE(received.membersMoved.isEmpty()) << "only a dry run looks for moves";
     ExpectSameTables();
 
     // A dry run of the same package again is refused as the receive is: one version behind.
