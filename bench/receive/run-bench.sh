@@ -12,6 +12,9 @@ build=${1:-$root/build/dev}
 members=${2:-50000}
 work=$(mktemp -d)
 source "$root/bench/support/county.sh"
+# A run that was stopped hard leaves its databases behind (the exit trap never ran, or the drop
+# met the benchmark's connections still closing): they go first, whatever happened before.
+drop_bench_databases bench_county bench_receiver
 trap 'drop_bench_databases bench_county bench_receiver; rm -rf "$work"' EXIT
 cmake --build "$build" --target bench_receive >/dev/null
 keep=${BENCH_KEEP:-$work}
