@@ -236,6 +236,16 @@ void TFullPackageReceive::DelOldRetrunDate()
     QString error;
     if (!OdbcBulk::InsertRows(m_db, orgs, {u"CODE"_s}, codes, {true}, &error))
         throw DatabaseError(error);
+    // The received members of those organisations, found once for every table instead of once
+    // per table; with their count known the server deletes by a hash of them rather than
+    // probing a table's index once per member.
+    const QString members = u"RECEIVE_MEMBERS"_s;
+    Sql::Exec(m_db, u"DROP TABLE IF EXISTS pg_temp."_s + members);
+    Sql::Exec(m_db, u"CREATE TEMPORARY TABLE "_s + members + u" AS SELECT distinct A0000 FROM A01_TMP WHERE A0160 IN "
+                        u"(SELECT CODE FROM "_s + orgs + u")"_s);
+    m_temps << members;
+    Sql::Exec(m_db, u"ANALYZE "_s + orgs);
+    Sql::Exec(m_db, u"ANALYZE "_s + members);
     const QString inOrgs = u" IN (SELECT CODE FROM "_s + orgs + u")"_s;
     const auto run = [&](const QString &table, const QString &sql) {
         const int rows = Sql::Exec(m_db, sql);
@@ -253,8 +263,7 @@ void TFullPackageReceive::DelOldRetrunDate()
         else if (t == u"A01"_s)
             run(t, u"DELETE FROM A01 WHERE A0160"_s + inOrgs);
         else if (IsMemberSubTable(t) || !Begins(t, u"D"))
-            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT distinct A0000 FROM A01_TMP WHERE A0160"_s
-                       + inOrgs + u")"_s);
+            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT A0000 FROM "_s + members + u")"_s);
         else
             run(t, u"DELETE FROM "_s + t + u" WHERE D0107"_s + inOrgs);
     }
@@ -593,6 +602,9 @@ TReceiveOutcome TFullPackageReceive::Run()
                 return TReceiveOutcome::Failed;
             }
         }
+        // The merge's DISTINCT and the deletions' hashes hold a whole package's members: in
+        // memory they take one pass, spilled to disk several.
+        Sql::Exec(m_db, u"SET LOCAL work_mem = '64MB'"_s);
         CreateTempTables();
         PrepareInsertTemplates();
         m_progress.setValue(m_step += 2);
