@@ -12,6 +12,17 @@ build=${1:-$root/build/dev}
 members=${2:-50000}
 work=$(mktemp -d)
 source "$root/bench/support/county.sh"
+# A run that was stopped hard leaves its databases behind (the exit trap never ran, or its drop
+# failed while the server was still busy with them): they go first, and the run waits for that.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    left=$(bench_psql postgres -Atc "SELECT datname FROM pg_database WHERE datname IN ('bench_county', 'bench_receiver')")
+    [ -z "$left" ] && break
+    for db in $left; do
+        bench_psql postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null || true
+    done
+    [ "$attempt" -lt 10 ] || { echo "left over from an earlier run and not dropped: $left" >&2; rm -rf "$work"; exit 1; }
+    sleep 1
+done
 trap 'drop_bench_databases bench_county bench_receiver; rm -rf "$work"' EXIT
 cmake --build "$build" --target bench_receive >/dev/null
 keep=${BENCH_KEEP:-$work}
@@ -22,6 +33,7 @@ load_county bench_county "$county"
 # The receiving database: the same structure and metadata, no organisation and no member.
 bench_psql postgres -c "CREATE DATABASE bench_receiver TEMPLATE bench_county" >/dev/null
 bench_psql bench_receiver -c "SELECT PRO_CLEARINFO()" -c "DELETE FROM INCREMENTVERSION" >/dev/null
-# BENCH_PREFIX runs the benchmark under a profiler, e.g. BENCH_PREFIX="perf record -g -o /tmp/bench.perf"
-XDG_CACHE_HOME="$work/cache" ${BENCH_PREFIX:-} "$build/bench/bin/bench_receive" bench_county bench_receiver \
+# BENCH_PREFIX runs the benchmark under a profiler, e.g. BENCH_PREFIX="perf record -g -o /tmp/bench.perf";
+# BENCH_PROGRAM runs another build of bench_receive (an older one, to compare on the same input).
+XDG_CACHE_HOME="$work/cache" ${BENCH_PREFIX:-} "${BENCH_PROGRAM:-$build/bench/bin/bench_receive}" bench_county bench_receiver \
     "$(if [ -n "${BENCH_KEEP:-}" ]; then echo "$keep/return-$members.sue"; fi)"

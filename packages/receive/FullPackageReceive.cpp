@@ -236,6 +236,16 @@ void TFullPackageReceive::DelOldRetrunDate()
     QString error;
     if (!OdbcBulk::InsertRows(m_db, orgs, {u"CODE"_s}, codes, {true}, &error))
         throw DatabaseError(error);
+    // The received members of those organisations, found once for every table instead of once
+    // per table; with their count known the server deletes by a hash of them rather than
+    // probing a table's index once per member.
+    const QString members = u"RECEIVE_MEMBERS"_s;
+    Sql::Exec(m_db, u"DROP TABLE IF EXISTS pg_temp."_s + members);
+    Sql::Exec(m_db, u"CREATE TEMPORARY TABLE "_s + members + u" AS SELECT distinct A0000 FROM A01_TMP WHERE A0160 IN "
+                        u"(SELECT CODE FROM "_s + orgs + u")"_s);
+    m_temps << members;
+    Sql::Exec(m_db, u"ANALYZE "_s + orgs);
+    Sql::Exec(m_db, u"ANALYZE "_s + members);
     const QString inOrgs = u" IN (SELECT CODE FROM "_s + orgs + u")"_s;
     const auto run = [&](const QString &table, const QString &sql) {
         const int rows = Sql::Exec(m_db, sql);
@@ -253,8 +263,7 @@ void TFullPackageReceive::DelOldRetrunDate()
         else if (t == u"A01"_s)
             run(t, u"DELETE FROM A01 WHERE A0160"_s + inOrgs);
         else if (IsMemberSubTable(t) || !Begins(t, u"D"))
-            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT distinct A0000 FROM A01_TMP WHERE A0160"_s
-                       + inOrgs + u")"_s);
+            run(t, u"DELETE FROM "_s + t + u" WHERE A0000 IN (SELECT A0000 FROM "_s + members + u")"_s);
         else
             run(t, u"DELETE FROM "_s + t + u" WHERE D0107"_s + inOrgs);
     }
@@ -270,9 +279,13 @@ struct TFullPackageReceive::ReadPiece
     QString text;                  // Org: its name; Failure: the message
     int templateIndex = -1;        // Rows
     OdbcBulk::TextRows rows{0};    // Rows
+    int org = -1;                  // the organisation being read when the piece was made
 
-    static ReadPiece Org(const QString &name) { return {Kind::Org, name, -1, OdbcBulk::TextRows(0)}; }
-    static ReadPiece Failure(const QString &error) { return {Kind::Failure, error, -1, OdbcBulk::TextRows(0)}; }
+    static ReadPiece Org(const QString &name, int org) { return {Kind::Org, name, -1, OdbcBulk::TextRows(0), org}; }
+    static ReadPiece Failure(const QString &error, int org)
+    {
+        return {Kind::Failure, error, -1, OdbcBulk::TextRows(0), org};
+    }
 };
 
 bool TFullPackageReceive::Flush(const Template &t, const OdbcBulk::TextRows &rows)
@@ -297,7 +310,7 @@ bool TFullPackageReceive::Flush(const Template &t, const OdbcBulk::TextRows &row
 // On the reading thread: touches only the package reader and the templates' pending rows, never
 // the database connection or the progress sink. False when the rows cannot be received ('error'
 // says why) or when the writer stopped taking them ('error' empty).
-bool TFullPackageReceive::ReadTableRows(int index, TBoundedQueue<ReadPiece> &queue, QString *error)
+bool TFullPackageReceive::ReadTableRows(int index, int org, TBoundedQueue<ReadPiece> &queue, QString *error)
 {
     Template &t = m_templates[index];
     if (t.Columns.isEmpty()) {
@@ -327,7 +340,8 @@ bool TFullPackageReceive::ReadTableRows(int index, TBoundedQueue<ReadPiece> &que
         }
         if (t.Pending.rowCount() >= kRowsPerBlock || t.Pending.chars() >= kCharsPerBlock) {
             const qsizetype weight = t.Pending.chars();
-            ReadPiece piece{ReadPiece::Kind::Rows, {}, index, std::exchange(t.Pending, OdbcBulk::TextRows(int(width)))};
+            ReadPiece piece{ReadPiece::Kind::Rows, {}, index, std::exchange(t.Pending, OdbcBulk::TextRows(int(width))),
+                            org};
             if (!queue.put(std::move(piece), weight))
                 return false;
         }
@@ -336,45 +350,67 @@ bool TFullPackageReceive::ReadTableRows(int index, TBoundedQueue<ReadPiece> &que
 }
 
 // On the reading thread: every organisation's rows of the chosen tables, gathered into blocks,
-// then what is left of each table, then the end.
+// then what is left of each table, then the end. The members (A01 alone) are read without
+// walking the rest of each file: MalformedDataFile checks those files when it matters.
 void TFullPackageReceive::ReadAhead(bool a01, TBoundedQueue<ReadPiece> &queue)
 {
     const bool upload = Upload();
     const auto chosen = [&](const Template &t) { return upload || (t.Table == u"A01"_s) == a01; };
+    const QString members = m_reader.TableName(int(m_tables.indexOf(u"A01"_s)));
+    const int lastOrg = m_reader.OrgCount() - 1;
+    int org = 0;
     try {
         QString error;
-        for (int org = 0; org < m_reader.OrgCount(); ++org) {
+        for (; org <= lastOrg; ++org) {
             m_reader.SetOrgIndex(org);
-            if (!queue.put(ReadPiece::Org(m_reader.OrgName()), 0))
+            if (!queue.put(ReadPiece::Org(m_reader.OrgName(), org), 0))
                 return;
-            if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
-                queue.put(ReadPiece::Failure(u"数据文件格式不正确："_s + m_reader.OrgCode()), 0);
+            // No table is current while the file opens, so opening it loads no rows of the
+            // previous organisation's last table.
+            m_reader.CloseTable();
+            const bool opened = a01 && !upload ? m_reader.OpenOrgAt(u"data.xml"_s, members)
+                                               : m_reader.OpenOrg(u"data.xml"_s);
+            if (!opened && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s)) {
+                queue.put(ReadPiece::Failure(u"数据文件格式不正确："_s + m_reader.OrgCode(), org), 0);
                 return;
             }
             for (int i = 0; i < int(m_templates.size()); ++i) {
                 const Template &t = m_templates.at(i);
                 if (!chosen(t) || !m_reader.OpenTable(m_reader.TableName(int(m_tables.indexOf(t.Table)))))
                     continue;
-                if (!ReadTableRows(i, queue, &error)) {
+                if (!ReadTableRows(i, org, queue, &error)) {
                     if (!error.isEmpty())
-                        queue.put(ReadPiece::Failure(error), 0);
+                        queue.put(ReadPiece::Failure(error, org), 0);
                     return;
                 }
             }
         }
+        org = lastOrg;
         for (int i = 0; i < int(m_templates.size()); ++i) {
             Template &t = m_templates[i];
             if (!chosen(t) || t.Pending.isEmpty())
                 continue;
             const qsizetype weight = t.Pending.chars();
-            if (!queue.put({ReadPiece::Kind::Rows, {}, i, std::exchange(t.Pending, OdbcBulk::TextRows(t.Pending.columns()))},
+            if (!queue.put({ReadPiece::Kind::Rows, {}, i, std::exchange(t.Pending, OdbcBulk::TextRows(t.Pending.columns())),
+                            lastOrg},
                            weight))
                 return;
         }
         queue.put({}, 0);
     } catch (const std::exception &failure) {
-        queue.put(ReadPiece::Failure(u"数据包读取失败："_s + QString::fromLocal8Bit(failure.what())), 0);
+        queue.put(ReadPiece::Failure(u"数据包读取失败："_s + QString::fromLocal8Bit(failure.what()), org), 0);
     }
+}
+
+QString TFullPackageReceive::MalformedDataFile(int lastOrg)
+{
+    for (int org = 0; org <= lastOrg && org < m_reader.OrgCount(); ++org) {
+        m_reader.SetOrgIndex(org);
+        m_reader.CloseTable();
+        if (!m_reader.OpenOrg(u"data.xml"_s) && QFile::exists(m_reader.OrgFolder() + u"data.xml"_s))
+            return u"数据文件格式不正确："_s + m_reader.OrgCode();
+    }
+    return {};
 }
 
 TReceiveOutcome TFullPackageReceive::ReadOrganisations(bool a01, bool steps)
@@ -400,11 +436,14 @@ TReceiveOutcome TFullPackageReceive::ReadOrganisations(bool a01, bool steps)
                 return TReceiveOutcome::Cancelled;
             break;
         case ReadPiece::Kind::Rows:
-            if (!Flush(m_templates.at(piece.templateIndex), piece.rows))
+            if (!Flush(m_templates.at(piece.templateIndex), piece.rows)) {
+                m_failedOrg = piece.org;
                 return TReceiveOutcome::Failed;
+            }
             break;
         case ReadPiece::Kind::Failure:
             m_error = piece.text;
+            m_failedOrg = piece.org;
             return TReceiveOutcome::Failed;
         case ReadPiece::Kind::End:
             return TReceiveOutcome::Done;
@@ -544,6 +583,16 @@ TReceiveOutcome TFullPackageReceive::Run()
         m_writeNsByTable.clear();
         clock.lap(phase);
     };
+    // The members pass reads A01 without checking the rest of each data file. A fault found
+    // after it gives way to a malformed data file, as when every file was checked whole first:
+    // of a package with several faults, the same one is reported.
+    bool membersReadAhead = false;
+    const auto failed = [&](int lastOrg) {
+        const QString malformed = membersReadAhead ? MalformedDataFile(lastOrg) : QString();
+        if (!malformed.isEmpty())
+            m_error = malformed;
+        return TReceiveOutcome::Failed;
+    };
     try {
         for (const QString &table : std::as_const(m_tables)) {
             // The content checks ran at choosing; the catalogue is asked again here, inside the
@@ -553,6 +602,9 @@ TReceiveOutcome TFullPackageReceive::Run()
                 return TReceiveOutcome::Failed;
             }
         }
+        // The merge's DISTINCT and the deletions' hashes hold a whole package's members: in
+        // memory they take one pass, spilled to disk several.
+        Sql::Exec(m_db, u"SET LOCAL work_mem = '64MB'"_s);
         CreateTempTables();
         PrepareInsertTemplates();
         m_progress.setValue(m_step += 2);
@@ -566,14 +618,20 @@ TReceiveOutcome TFullPackageReceive::Run()
             clock.lap("old rows deleted");
         } else if (m_tables.contains(u"A01"_s)) {
             // A return reads every organisation's members first; their old rows then go at once.
+            membersReadAhead = true;
             const TReceiveOutcome members = ReadOrganisations(true, false);
+            if (members == TReceiveOutcome::Failed)
+                return failed(m_failedOrg);
             if (members != TReceiveOutcome::Done)
                 return members;
+            m_failedOrg = orgCount - 1; // every later fault comes after all the files were read
             rowsLap("members read and written");
             DelOldRetrunDate();
             clock.lap("old rows deleted");
         }
         const TReceiveOutcome rows = ReadOrganisations(false, true);
+        if (rows == TReceiveOutcome::Failed)
+            return failed(orgCount - 1);
         if (rows != TReceiveOutcome::Done)
             return rows;
         rowsLap("rows read and written");
@@ -599,6 +657,6 @@ TReceiveOutcome TFullPackageReceive::Run()
         return TReceiveOutcome::Done;
     } catch (const DatabaseError &error) {
         m_error = error.text();
-        return TReceiveOutcome::Failed;
+        return failed(m_failedOrg);
     }
 }

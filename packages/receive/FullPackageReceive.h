@@ -65,7 +65,10 @@ private:
     void DelOldRetrunDate();
     TReceiveOutcome ReadOrganisations(bool a01, bool steps);
     void ReadAhead(bool a01, TBoundedQueue<ReadPiece> &queue);
-    bool ReadTableRows(int index, TBoundedQueue<ReadPiece> &queue, QString *error);
+    bool ReadTableRows(int index, int org, TBoundedQueue<ReadPiece> &queue, QString *error);
+    // The message for the first of organisations 0 .. lastOrg whose data file is there and
+    // malformed; empty when there is none.
+    QString MalformedDataFile(int lastOrg);
     bool Flush(const Template &t, const OdbcBulk::TextRows &rows);
     void AfterTableRows();
     void RemoveDuplicateRows(const QString &table);
@@ -90,6 +93,7 @@ private:
     QHash<QString, qint64> m_added;
     QStringList m_photoOrgs;
     int m_step = 0;
+    int m_failedOrg = -1; // the organisation being read when the last fault arose
     qint64 m_writeNs = 0; // time spent writing rows since the last phase ended
     QHash<QString, qint64> m_writeNsByTable;
 };

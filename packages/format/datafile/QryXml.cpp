@@ -138,6 +138,9 @@ struct TQryXml::Impl
     QString dataPath;
     QByteArray dataBytes; // the whole file when it is small enough to hold
     QHash<QString, qint64> tableOffsets;
+    // Set (to the table's name in ASCII lower case) when the walk stopped where that table
+    // begins: only its place is known, and the rest of the file is not yet checked.
+    QString stoppedAt;
 
     // The current table: its entry in <stru> and its rows.
     QString tableName;
@@ -162,11 +165,13 @@ struct TQryXml::Impl
         dataPath.clear();
         dataBytes.clear();
         tableOffsets.clear();
+        stoppedAt.clear();
     }
 
     // Walks the whole data file once: it must be well-formed, and each table of <stru> it
-    // holds is found (the first <t> of that name below the root).
-    bool indexDataFile(const QString &path)
+    // holds is found (the first <t> of that name below the root). With 'stopAt' (a table name
+    // in ASCII lower case) the walk ends where that table begins, when it comes at all.
+    bool indexDataFile(const QString &path, const QString &stopAt = QString())
     {
         forgetData();
         QFile file(path);
@@ -197,18 +202,23 @@ struct TQryXml::Impl
                     if (raw.isNull())
                         break;
                     const auto found = offsets.find(asciiLower(rawText(raw)));
-                    if (found != offsets.end() && found.value() < 0)
+                    if (found != offsets.end() && found.value() < 0) {
                         found.value() = scanner.tokenOffset();
+                        if (found.key() == stopAt) {
+                            memory.close();
+                            keepData(path, std::move(held), std::move(offsets));
+                            stoppedAt = stopAt;
+                            return true;
+                        }
+                    }
                 }
                 break;
             case DataFileScanner::Token::EndTag:
             case DataFileScanner::Token::Text:
                 break;
             case DataFileScanner::Token::End:
-                dataPath = path;
                 memory.close();
-                dataBytes = std::move(held);
-                tableOffsets = std::move(offsets);
+                keepData(path, std::move(held), std::move(offsets));
                 return true;
             case DataFileScanner::Token::Error:
                 return false;
@@ -216,10 +226,24 @@ struct TQryXml::Impl
         }
     }
 
+    void keepData(const QString &path, QByteArray bytes, QHash<QString, qint64> offsets)
+    {
+        dataPath = path;
+        dataBytes = std::move(bytes);
+        tableOffsets = std::move(offsets);
+    }
+
     void findDataTable()
     {
         rows.clear();
         row = 0;
+        if (!stoppedAt.isEmpty() && !tableName.isEmpty() && asciiLower(tableName) != stoppedAt) {
+            // Another table of a file walked only partly: the file is checked whole first, as
+            // OpenOrg would have done; a malformed one gives no rows.
+            const QString path = dataPath;
+            if (!indexDataFile(path))
+                return;
+        }
         const qint64 offset = tableName.isEmpty() || dataPath.isEmpty()
             ? -1
             : tableOffsets.value(asciiLower(tableName), -1);
@@ -631,6 +655,20 @@ bool TQryXml::OpenOrg(const QString &fileName)
     // The current table's rows now come from this organisation's file.
     d->findDataTable();
     return loaded;
+}
+
+bool TQryXml::OpenOrgAt(const QString &fileName, const QString &table)
+{
+    if (refuseInWriteMode(QStringLiteral("当前为写模式，不能用于读取数据。")))
+        return false;
+    d->forgetTable();
+    const QString folder = OrgFolder();
+    return !folder.isEmpty() && d->indexDataFile(folder + fileName, asciiLower(table));
+}
+
+void TQryXml::CloseTable()
+{
+    d->forgetTable();
 }
 
 int TQryXml::TableCount() const

@@ -104,6 +104,13 @@ public:
     // Loads OrgFolder() + fileName as the data document; false without a message when it is
     // missing or unreadable.
     bool OpenOrg(const QString &fileName);
+    // The same for reading one table of many files: the file is walked only as far as where
+    // 'table' begins (all of it when it lacks the table), and no table is current afterwards.
+    // The rest of the file is not checked: false only when it is missing or malformed before
+    // that point. Opening another table of it walks it whole first, as OpenOrg does.
+    bool OpenOrgAt(const QString &fileName, const QString &table);
+    // Leaves no table current: the next OpenOrg then loads no rows before a table is opened.
+    void CloseTable();
     int TableCount() const;
     QString TableName(int index) const;
     // Makes a table of <stru> current and builds its field list; a table the data file lacks

@@ -110,6 +110,64 @@ TEST(QryXmlReader, ToleratesCaseAndMissingParts)
     EXPECT_TRUE(xml.Eof());
 }
 
+// Reading one table of many files walks each only as far as that table; a fault past it shows
+// when another table of the file is opened, which walks the file whole as OpenOrg does.
+TEST(QryXmlReader, OpenOrgAtWalksAFileOnlyUpToItsTable)
+{
+    const QByteArray members = "<t n=\"a01\"><r><f>m1</f><f>王</f></r></t>";
+    const QByteArray orgs = "<t n=\"D01\"><r><f>001</f></r></t>";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool opensAt;                 // OpenOrgAt(…, "A01")
+        QList<QStringList> a01;       // its rows then
+        QList<QStringList> d01;       // D01's rows after that (the file walked whole)
+        bool opens;                   // OpenOrg afterwards
+    };
+    const QList<QStringList> m1 = {{u"m1"_s, u"王"_s}};
+    const QList<QStringList> org = {{u"001"_s}};
+    const QList<Case> cases = {
+        {"members first", "<root>" + members + orgs + "</root>", true, m1, org, true},
+        {"members last", "<root>" + orgs + members + "</root>", true, m1, org, true},
+        {"a fault past the members", "<root>" + members + orgs + "<x></root>", true, m1, {}, false},
+        {"a fault before the members", "<root>" + orgs + "<x></y>" + members + "</root>", false, {}, {}, false},
+        {"no members", "<root>" + orgs + "</root>", true, {}, org, true},
+        {"no members and a fault", "<root>" + orgs, false, {}, {}, false},
+        {"members twice: the first counts", "<root>" + members + "<t n=\"A01\"><r><f>m2</f></r></t></root>", true, m1,
+         {}, true},
+    };
+    const QByteArray index = gbkLines({u"<root><info><orgcode>001</orgcode></info>"_s,
+                                       u"<record><org orgcode=\"001\" orgname=\"N\"/></record>"_s,
+                                       u"<stru><t n=\"A01\"><f>A0000</f><f>A0101</f></t><t n=\"D01\"><f>D0107</f></t>"_s,
+                                       u"</stru></root>"_s});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(u"info.xml"_s), index);
+        writeBytes(dir.filePath(u"001/data.xml"_s), gbkLines({QString::fromUtf8(c.bytes)}));
+        TQryXml xml(false);
+        ASSERT_TRUE(xml.Open(dir.path()));
+        xml.SetOrgIndex(0);
+        ASSERT_TRUE(xml.OpenTable(u"D01"_s));
+        EXPECT_EQ(xml.OpenOrgAt(u"data.xml"_s, u"A01"_s), c.opensAt);
+        EXPECT_EQ(xml.FieldCount(), 0); // no table is current
+        EXPECT_TRUE(xml.Eof());
+        ASSERT_TRUE(xml.OpenTable(u"A01"_s));
+        EXPECT_EQ(rowsOf(xml), c.a01);
+        ASSERT_TRUE(xml.OpenTable(u"D01"_s));
+        EXPECT_EQ(rowsOf(xml), c.d01);
+        xml.CloseTable();
+        EXPECT_EQ(xml.OpenOrg(u"data.xml"_s), c.opens);
+        EXPECT_EQ(xml.FieldCount(), 0);
+        EXPECT_TRUE(xml.Eof());
+    }
+    TQryXml xml(false);
+    ASSERT_TRUE(xml.Open(written()));
+    xml.SetOrgIndex(0);
+    EXPECT_FALSE(xml.OpenOrgAt(u"missing.xml"_s, u"A01"_s));
+}
+
 TEST(QryXmlReader, OpenReportsUnreadableAndMalformedIndexFiles)
 {
     const QByteArray written = readBytes(fixturePath(QStringLiteral("written/info.xml")));

@@ -242,18 +242,38 @@ TEST_F(FullReceive, RowsTheReaderRefusesChangeNothingInEitherDirection)
 {
     // The data files are read on a thread of their own, ahead of the writing; a refusal found
     // there, after earlier organisations' rows were written, still leaves nothing behind.
+    // A return reads its members without walking the rest of each file; of a package with
+    // several faults, a malformed data file is still the one reported.
+    struct Edit
+    {
+        QString file;
+        QByteArray from, to;
+    };
     struct Case
     {
         const char *name;
         QString type;
-        QByteArray from, to;
+        QList<Edit> edits;
         QString message;
     };
+    const QString branch = u"001.002/002/data.xml"_s;
+    const QString top = u"001.002/data.xml"_s;    // no members of its own
+    const QString middle = u"001.002/001/data.xml"_s;
+    const QByteArray longCode = "<f>" + QByteArray(80, '9') + "</f>";
     const Case cases[] = {
-        {"upload, organisation code", u"0"_s, "<f>001.002.002</f>", "<f>001.002.0/2</f>", u"001.002.0/2"_s},
-        {"upload, broken data file", u"0"_s, "</r>", "</x>", u"数据文件格式不正确：001.002.002"_s},
-        {"return, organisation code", u"1"_s, "<f>001.002.002</f>", "<f>001.002.0/2</f>", u"001.002.0/2"_s},
-        {"return, broken data file", u"1"_s, "</r>", "</x>", u"数据文件格式不正确：001.002.002"_s},
+        {"upload, organisation code", u"0"_s, {{branch, "<f>001.002.002</f>", "<f>001.002.0/2</f>"}}, u"001.002.0/2"_s},
+        {"upload, broken data file", u"0"_s, {{branch, "</r>", "</x>"}}, u"数据文件格式不正确：001.002.002"_s},
+        {"return, organisation code", u"1"_s, {{branch, "<f>001.002.002</f>", "<f>001.002.0/2</f>"}}, u"001.002.0/2"_s},
+        {"return, broken data file", u"1"_s, {{branch, "</r>", "</x>"}}, u"数据文件格式不正确：001.002.002"_s},
+        {"return, broken past the members and an earlier organisation code", u"1"_s,
+         {{top, "<f>001.002</f>", "<f>001.0/2</f>"}, {branch, "</root>", "</rot>"}},
+         u"数据文件格式不正确：001.002.002"_s},
+        {"return, a member the server refuses", u"1"_s, {{middle, "<f>001.002.001</f>", longCode}},
+         u"character varying(70)"_s},
+        {"return, broken past the members and a later member the server refuses", u"1"_s,
+         {{middle, "</root>", "</rot>"}, {branch, "<f>001.002.002</f>", longCode}}, u"数据文件格式不正确：001.002.001"_s},
+        {"return, a member the server refuses and a later file broken past its members", u"1"_s,
+         {{middle, "<f>001.002.001</f>", longCode}, {branch, "</root>", "</rot>"}}, u"数据文件格式不正确：001.002.002"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +282,10 @@ TEST_F(FullReceive, RowsTheReaderRefusesChangeNothingInEitherDirection)
             Sql::Exec(target, u"SELECT PRO_CLEARINFO()"_s);
         TestPackage shape = Upload(u"001.002"_s);
         shape.Type = c.type;
-        shape.Edit = [&c](const QString &folder) { EditFile(folder + u"001.002/002/data.xml"_s, c.from, c.to); };
+        shape.Edit = [&c](const QString &folder) {
+            for (const Edit &edit : c.edits)
+                EditFile(folder + edit.file, edit.from, edit.to);
+        };
         const auto before = AllRows(target);
         RecordingPrompter prompter;
         RecordingProgressSink progress;
