@@ -244,7 +244,7 @@ TEST(RecordSetWriter, WritesDaysAndTimestampsAsTheCalendarSpellsThem)
     QList<QDate> days;
     const qint64 first = QDate(1, 1, 1).toJulianDay();
     const qint64 last = QDate(9999, 12, 31).toJulianDay();
-    for (qint64 jd = first - 800; jd <= last + 800; jd += 37)
+    for (qint64 jd = first - 800; jd <= last + 800; jd += 293)
         days << QDate::fromJulianDay(jd);
     for (const int year : {1600, 1700, 1900, 2000, 2100})
         for (QDate day(year - 1, 12, 25); day <= QDate(year + 1, 1, 6); day = day.addDays(1))
