@@ -2,6 +2,7 @@
 #include "packages/format/recordset/RecordSetValueText.h"
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
+#include "packages/format/recordset/Utf8Check.h"
 #include "packages/format/recordset/WideUtf8.h"
 
 #include <QHash>
@@ -307,7 +308,7 @@ bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &
     if (encoding == QStringConverter::Utf8) {
         // UTF-8 is read as it is: no copy of the file in other characters.
         text = QByteArrayView(bytes).sliced(skip);
-        if (!text.isValidUtf8()) {
+        if (!isValidUtf8Text(text)) {
             error = QStringLiteral("文件不是有效的 UTF-8 文本");
             return false;
         }
