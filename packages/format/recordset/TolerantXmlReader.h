@@ -55,6 +55,8 @@ public:
             return lookUp(name);
         }
 
+        QByteArrayView name(int key) const { return m_names[static_cast<size_t>(key)]; }
+
     protected:
         // The names by number; the views stay valid while the keys are in use.
         void setNames(std::vector<QByteArrayView> names) { m_names = std::move(names); }
@@ -130,6 +132,8 @@ private:
     std::uint32_t m_elementStamp = 0;
     const NameKeys *m_keys = nullptr;
     std::vector<std::uint32_t> m_keyStamps; // per key, the element that last gave it
+    std::vector<bool> m_keyReadable;        // per key, readName() would read the whole name
+    int keyedNameAt(int hint) const;
     QList<QByteArrayView> m_open;
     bool m_pendingEnd = false;
     bool m_rootClosed = false;
