@@ -144,8 +144,14 @@ int TolerantXmlReader::keyedNameAt(int hint) const
             continue;
         const QByteArrayView name = m_keys->name(key);
         const qsizetype end = m_pos + name.size();
-        if (end < m_text.size() && endsName(m_text.data()[end])
-            && std::memcmp(m_text.data() + m_pos, name.data(), static_cast<size_t>(name.size())) == 0)
+        if (end >= m_text.size() || !endsName(m_text.data()[end]))
+            continue;
+        // A few bytes each: compared in place, not by a library call.
+        const char *const at = m_text.data() + m_pos;
+        qsizetype i = 0;
+        while (i < name.size() && at[i] == name.data()[i])
+            ++i;
+        if (i == name.size())
             return key;
     }
     return -1;
