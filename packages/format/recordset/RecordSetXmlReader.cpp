@@ -2,6 +2,7 @@
 #include "packages/format/recordset/RecordSetValueText.h"
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
+#include "packages/format/recordset/Utf8Check.h"
 #include "packages/format/recordset/WideUtf8.h"
 
 #include <QHash>
@@ -53,16 +54,6 @@ bool sameNameIgnoringCase(QByteArrayView name, QLatin1StringView wanted)
         a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
         b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
         if (a != b)
-            return false;
-    }
-    return true;
-}
-
-// Column names are a few bytes: compared in place, not by a library call each.
-bool sameShortName(const char *a, const char *b, qsizetype size)
-{
-    for (qsizetype i = 0; i < size; ++i) {
-        if (a[i] != b[i])
             return false;
     }
     return true;
@@ -307,7 +298,7 @@ bool decodeText(const QByteArray &bytes, QByteArray &converted, QByteArrayView &
     if (encoding == QStringConverter::Utf8) {
         // UTF-8 is read as it is: no copy of the file in other characters.
         text = QByteArrayView(bytes).sliced(skip);
-        if (!text.isValidUtf8()) {
+        if (!isValidUtf8Text(text)) {
             error = QStringLiteral("文件不是有效的 UTF-8 文本");
             return false;
         }
@@ -336,19 +327,8 @@ public:
 
     bool load(QByteArrayView text, bool wide, QString &error);
 
-    // The columns by their XML names, for the reader.
-    int count() const override { return static_cast<int>(m_xmlNames.size()); }
-    int keyOf(QByteArrayView name, int hint) const override
-    {
-        // Rows give their values in the order of the columns, NULLs left out: the column
-        // after the last one found, and the one after it, are tried before the look-up.
-        for (int ahead = hint; ahead < hint + 2 && ahead < m_xmlNames.size(); ++ahead) {
-            const QByteArray &candidate = m_xmlNames.at(ahead);
-            if (candidate.size() == name.size() && sameShortName(candidate.constData(), name.data(), name.size()))
-                return ahead;
-        }
-        return columnNamed(name);
-    }
+private:
+    int lookUp(QByteArrayView name) const override { return columnNamed(name); }
 
 private:
     using Place = RecordSetRowsBuilder::Place;
@@ -403,6 +383,16 @@ private:
     }
     QList<bool> m_base64;
     QList<bool> m_nameHasColon; // such a column is never a row's attribute: those are others'
+    // What reading a value of each column takes, found once for all rows.
+    struct ColumnCheck
+    {
+        enum How : unsigned char { Nothing, Typed, Base64 };
+        FieldType type = FieldType::VarWChar;
+        How how = Nothing;
+        bool prefixed = false;    // the name holds a colon
+        bool emptyIsNull = false; // neither text nor bytes: an empty value is NULL
+    };
+    std::vector<ColumnCheck> m_checks;
     // The row just read, one place per column (reused from row to row), and the columns it
     // gives, NULLs included.
     std::vector<Place> m_row;
@@ -467,6 +457,21 @@ bool Loader::buildFields(QString &error)
         m_base64.append(base64);
         m_nameHasColon.append(column->xmlNameUtf8.contains(':'));
     }
+    std::vector<QByteArrayView> names;
+    for (const QByteArray &name : std::as_const(m_xmlNames))
+        names.push_back(QByteArrayView(name));
+    setNames(std::move(names));
+    m_checks.clear();
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const FieldType type = m_fields.at(i).type;
+        ColumnCheck check;
+        check.type = type;
+        check.prefixed = m_nameHasColon.at(i);
+        check.emptyIsNull = kindOf(type) != FieldKind::Text && kindOf(type) != FieldKind::Bytes;
+        check.how = m_base64.at(i) ? ColumnCheck::Base64
+                                   : (RecordSetValueText::isPlainText(type) ? ColumnCheck::Nothing : ColumnCheck::Typed);
+        m_checks.push_back(check);
+    }
     QList<FieldType> types;
     types.reserve(m_fields.size());
     for (const RecordSetField &field : std::as_const(m_fields))
@@ -522,28 +527,28 @@ bool Loader::readRow(const std::vector<TolerantXmlReader::Attribute> &attributes
     m_given.clear();
     // The reader numbered the attributes that name columns (keyOf).
     for (const auto &a : attributes) {
-        const bool prefixed = a.key >= 0 ? m_nameHasColon.at(a.key) : a.name.contains(':');
+        const bool prefixed = a.key >= 0 ? m_checks[static_cast<size_t>(a.key)].prefixed : a.name.contains(':');
         if (!prefixed) {
             const int column = a.key;
             if (column < 0)
                 continue; // not a column of the schema: ignored, as ADO does
-            const RecordSetField &field = m_fields.at(column);
-            if (a.value.isEmpty() && kindOf(field.type) != FieldKind::Text
-                && kindOf(field.type) != FieldKind::Bytes) {
+            const ColumnCheck &check = m_checks[static_cast<size_t>(column)];
+            if (a.value.isEmpty() && check.emptyIsNull) {
                 m_row[column] = RecordSetRowsBuilder::nullPlace(); // an empty non-text value reads as NULL
                 if (noteGiven)
                     m_given.append(column);
                 continue;
             }
             bool ok = true;
-            if (m_base64.at(column)) {
+            if (check.how == ColumnCheck::Base64) {
                 // Only ASCII is base64: any other character fails as its bytes do.
                 ok = static_cast<bool>(QByteArray::fromBase64Encoding(a.value.toByteArray(),
                                                                       QByteArray::AbortOnBase64DecodingErrors));
-            } else {
-                ok = isValue(a.value, field.type);
+            } else if (check.how == ColumnCheck::Typed) {
+                ok = isValue(a.value, check.type);
             }
             if (!ok) {
+                const RecordSetField &field = m_fields.at(column);
                 error = QStringLiteral("第 %1 行字段 %2 的值“%3”不是 %4 类型")
                             .arg(m_rowCount + 1)
                             .arg(field.name, shortened(textOf(a.value)), fieldTypeName(field.type));

@@ -9,6 +9,10 @@
 #include <charconv>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace RecordSetXml {
 namespace {
 
@@ -30,6 +34,22 @@ constexpr const char *referenceOf(char16_t c)
     }
 }
 
+// Whether any of eight UTF-16 characters is outside ASCII or one of the XML specials, which
+// `escape` writes as references.
+#ifdef __SSE2__
+bool needsCare(__m128i chars, bool escape)
+{
+    // Characters of 0x80 and above: a signed compare of (c ^ 0x8000) with 0x807F.
+    const __m128i flipped = _mm_xor_si128(chars, _mm_set1_epi16(static_cast<short>(0x8000)));
+    __m128i care = _mm_cmpgt_epi16(flipped, _mm_set1_epi16(static_cast<short>(0x807F)));
+    if (escape) {
+        for (const char16_t special : {u'&', u'<', u'>', u'\'', u'"'})
+            care = _mm_or_si128(care, _mm_cmpeq_epi16(chars, _mm_set1_epi16(static_cast<short>(special))));
+    }
+    return _mm_movemask_epi8(care) != 0;
+}
+#endif
+
 // UTF-8 of the text, straight into `out`, which has room for 6 bytes per character: with the
 // XML specials as references when `escape`, every other character as it is. Half a surrogate
 // pair becomes '?', as QString::toUtf8() makes it.
@@ -37,7 +57,19 @@ char *putUtf8(char *out, QStringView text, bool escape)
 {
     const char16_t *data = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Numbers, codes and dates are plain ASCII: eight characters become eight bytes at a time.
+    // The room for 6 bytes per character covers the eight stored before the check of the rest.
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        if (needsCare(chars, escape))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(chars, chars));
+        out += 8;
+    }
+#endif
+    for (; i < size; ++i) {
         const char16_t c = data[i];
         if (c < 0x80) {
             const char *reference = escape ? referenceOf(c) : nullptr;
@@ -91,13 +123,31 @@ char *putTwoDigits(char *out, int value)
     return out + 2;
 }
 
+// The day numbers of 0001-01-01 and 9999-12-31: the years dates are written in almost always.
+constexpr qint64 FirstCommonDay = 1721426;
+constexpr qint64 LastCommonDay = 5373484;
+
 // "2001-02-03" (the year of four digits or more, a minus before it before year 1).
 char *putDate(char *out, const QDate &date)
 {
     int year = 0;
     int month = 0;
     int day = 0;
-    date.getDate(&year, &month, &day); // one calendar conversion for all three
+    const qint64 jd = date.toJulianDay();
+    if (jd >= FirstCommonDay && jd <= LastCommonDay) {
+        // The Gregorian conversion Qt makes, in integers that stay positive in these years.
+        const qint64 a = jd + 32044;
+        const qint64 b = (4 * a + 3) / 146097;
+        const qint64 c = a - 146097 * b / 4;
+        const qint64 d = (4 * c + 3) / 1461;
+        const qint64 e = c - 1461 * d / 4;
+        const qint64 m = (5 * e + 2) / 153;
+        day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+        month = static_cast<int>(m + 3 - 12 * (m / 10));
+        year = static_cast<int>(100 * b + d - 4800 + m / 10);
+    } else {
+        date.getDate(&year, &month, &day); // one calendar conversion for all three
+    }
     if (year < 0)
         *out++ = '-';
     out = putDigits(out, year < 0 ? -qint64(year) : year, 4);
@@ -455,11 +505,18 @@ void writeField(Output &out, const RecordSetField &field, const QString &xmlName
     out.newline();
 }
 
+// QVariant::typeId() without its call into the library: the variant's own record of its type,
+// read inline. It is asked once or twice per value written.
+int heldTypeId(const QVariant &value)
+{
+    return value.data_ptr().type().id();
+}
+
 // A whole number as the format spells it, in decimal.
 QByteArrayView integerText(const QVariant &value, char (&buffer)[24])
 {
     std::to_chars_result result;
-    switch (value.typeId()) {
+    switch (heldTypeId(value)) {
     case QMetaType::Int:
         result = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int *>(value.constData()));
         break;
@@ -479,7 +536,7 @@ QByteArrayView integerText(const QVariant &value, char (&buffer)[24])
 // pointers, so they are NULL only when the variant says so.
 bool isNullValue(const QVariant &value)
 {
-    switch (value.typeId()) {
+    switch (heldTypeId(value)) {
     case QMetaType::UnknownType:
         return true;
     case QMetaType::QString:
@@ -497,6 +554,23 @@ bool isNullValue(const QVariant &value)
     }
 }
 
+// stamp.date() and stamp.time(). Timestamps are held in UTC (see RecordSetField.h), where
+// the wall-clock time is the time since the epoch: one division instead of two conversions.
+void wallClockOf(const QDateTime &stamp, QDate &date, QTime &time)
+{
+    if (stamp.timeSpec() != Qt::UTC || !stamp.isValid()) {
+        date = stamp.date();
+        time = stamp.time();
+        return;
+    }
+    constexpr qint64 DayMs = 86400000;
+    constexpr qint64 EpochDay = 2440588; // the day number of 1970-01-01
+    const qint64 ms = stamp.toMSecsSinceEpoch();
+    const qint64 days = ms / DayMs - (ms % DayMs < 0 ? 1 : 0);
+    date = QDate::fromJulianDay(EpochDay + days);
+    time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms - days * DayMs));
+}
+
 // What writing a column's values needs, looked up once for all rows.
 struct ColumnOut
 {
@@ -504,6 +578,22 @@ struct ColumnOut
     FieldType type;
     FieldKind kind;
 };
+
+void prefetchValues(const QList<QVariant> &row)
+{
+    const char *const begin = reinterpret_cast<const char *>(row.constData());
+    const char *const end = reinterpret_cast<const char *>(row.constData() + row.size());
+    for (const char *at = begin; at < end; at += 64)
+        __builtin_prefetch(at);
+}
+
+void prefetchTexts(const QList<QVariant> &row)
+{
+    for (const QVariant &value : row) {
+        if (heldTypeId(value) == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString *>(value.constData())->constData());
+    }
+}
 
 void writeRow(Output &out, const QList<ColumnOut> &columns, const QList<QVariant> &row)
 {
@@ -516,7 +606,7 @@ void writeRow(Output &out, const QList<ColumnOut> &columns, const QList<QVariant
             continue; // NULL: the attribute is left out
         const ColumnOut &column = columns.at(i);
         const FieldType type = column.type;
-        const int held = value.typeId();
+        const int held = heldTypeId(value);
         const QByteArrayView name = column.name;
         switch (column.kind) {
         case FieldKind::Bytes:
@@ -544,8 +634,9 @@ void writeRow(Output &out, const QList<ColumnOut> &columns, const QList<QVariant
         case FieldKind::DateTime:
             if (held == QMetaType::QDateTime) {
                 const QDateTime &stamp = *static_cast<const QDateTime *>(value.constData());
-                const QDate date = stamp.date();
-                const QTime time = stamp.time();
+                QDate date;
+                QTime time;
+                wallClockOf(stamp, date, time);
                 if (date.isValid() && time.isValid()) {
                     out.dateTimeAttribute(name, &date, &time, 2);
                     continue;
@@ -612,8 +703,14 @@ bool write(const QList<RecordSetField> &fields, const QList<QList<QVariant>> &ro
     QList<ColumnOut> columns;
     for (qsizetype i = 0; i < fields.size(); ++i)
         columns.append({xmlNames.at(i).toUtf8(), fields.at(i).type, kindOf(fields.at(i).type)});
-    for (const QList<QVariant> &row : rows) {
-        writeRow(out, columns, row);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        // A large set is far bigger than the caches, and each row's values lie in a block of
+        // their own: the next row's block and its texts are asked for while this one is written.
+        if (r + 2 < rows.size())
+            prefetchValues(rows.at(r + 2));
+        if (r + 1 < rows.size())
+            prefetchTexts(rows.at(r + 1));
+        writeRow(out, columns, rows.at(r));
         if (out.failed())
             break;
     }

@@ -1,5 +1,6 @@
 #include "packages/format/recordset/TolerantXmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -124,6 +125,36 @@ void TolerantXmlReader::setNameKeys(const NameKeys *keys)
 {
     m_keys = keys;
     m_keyStamps.assign(keys ? static_cast<size_t>(keys->count()) : 0, 0);
+    m_keyReadable.assign(m_keyStamps.size(), false);
+    for (int key = 0; keys && key < keys->count(); ++key) {
+        const QByteArrayView name = keys->name(key);
+        m_keyReadable[static_cast<size_t>(key)] =
+            !name.isEmpty() && std::none_of(name.begin(), name.end(), [](char c) { return endsName(c); });
+    }
+}
+
+// The number of the name at the reader's place when it is the name with the number `hint` or
+// the one after it, as readName() would read it there; else -1. A row's attributes come in the
+// order of the columns: most names are found by comparing the text with the one expected.
+int TolerantXmlReader::keyedNameAt(int hint) const
+{
+    const int count = static_cast<int>(m_keyReadable.size());
+    for (int key = hint; key < hint + 2 && key < count; ++key) {
+        if (!m_keyReadable[static_cast<size_t>(key)])
+            continue;
+        const QByteArrayView name = m_keys->name(key);
+        const qsizetype end = m_pos + name.size();
+        if (end >= m_text.size() || !endsName(m_text.data()[end]))
+            continue;
+        // A few bytes each: compared in place, not by a library call.
+        const char *const at = m_text.data() + m_pos;
+        qsizetype i = 0;
+        while (i < name.size() && at[i] == name.data()[i])
+            ++i;
+        if (i == name.size())
+            return key;
+    }
+    return -1;
 }
 
 TolerantXmlReader::Token TolerantXmlReader::fail(const QString &message)
@@ -260,9 +291,11 @@ bool TolerantXmlReader::seenBefore(qsizetype attribute)
     if (m_keys) {
         // A known name is told by its number; the table below then holds only the others.
         Attribute &named = m_attributes[static_cast<size_t>(attribute)];
-        const int previous = attribute > 0 ? m_attributes[static_cast<size_t>(attribute - 1)].key : -1;
-        const int hint = previous >= 0 ? previous + 1 : 0;
-        named.key = m_keys->keyOf(named.name, hint);
+        if (named.key < 0) { // not found where expected (readStartElement)
+            const int previous = attribute > 0 ? m_attributes[static_cast<size_t>(attribute - 1)].key : -1;
+            const int hint = previous >= 0 ? previous + 1 : 0;
+            named.key = m_keys->keyOf(named.name, hint);
+        }
         if (named.key >= static_cast<int>(m_keyStamps.size()))
             named.key = -1; // the keys changed since they were given: none is trusted
         if (named.key >= 0) {
@@ -343,7 +376,16 @@ TolerantXmlReader::Token TolerantXmlReader::readStartElement()
         if (m_pos == before)
             return fail(QStringLiteral("元素 <%1> 的属性之间必须有空白").arg(textOf(m_name)));
         Attribute attribute;
-        attribute.name = readName();
+        if (m_keys) {
+            const int previous = m_attributes.empty() ? -1 : m_attributes.back().key;
+            attribute.key = keyedNameAt(previous >= 0 ? previous + 1 : 0);
+        }
+        if (attribute.key >= 0) {
+            attribute.name = m_text.sliced(m_pos, m_keys->name(attribute.key).size());
+            m_pos += attribute.name.size();
+        } else {
+            attribute.name = readName();
+        }
         if (attribute.name.isEmpty())
             return fail(QStringLiteral("元素 <%2> 中有意外的“%1”").arg(QLatin1Char(c)).arg(textOf(m_name)));
         skipSpace();

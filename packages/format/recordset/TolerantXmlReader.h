@@ -39,13 +39,43 @@ public:
     // Numbers the caller gives to names it knows (a record set's columns): distinct names get
     // distinct numbers below count(), other names -1. The reader then tells a repeated name by
     // its number, without hashing it, and hands the number on with the attribute. `hint` is
-    // the number after the previous attribute's, where the next one is likely to be.
+    // the number after the previous attribute's, where the next one is likely to be: that name
+    // and the one after it are compared here, inline, before the caller's look-up is asked.
     class NameKeys
     {
     public:
         virtual ~NameKeys() = default;
-        virtual int count() const = 0;
-        virtual int keyOf(QByteArrayView name, int hint) const = 0;
+        int count() const { return static_cast<int>(m_names.size()); }
+        int keyOf(QByteArrayView name, int hint) const
+        {
+            for (int ahead = hint; ahead < hint + 2 && ahead < count(); ++ahead) {
+                if (sameName(m_names[static_cast<size_t>(ahead)], name))
+                    return ahead;
+            }
+            return lookUp(name);
+        }
+
+        QByteArrayView name(int key) const { return m_names[static_cast<size_t>(key)]; }
+
+    protected:
+        // The names by number; the views stay valid while the keys are in use.
+        void setNames(std::vector<QByteArrayView> names) { m_names = std::move(names); }
+        // The number of any name, or -1.
+        virtual int lookUp(QByteArrayView name) const = 0;
+
+    private:
+        // Names are a few bytes: compared in place, not by a library call each.
+        static bool sameName(QByteArrayView a, QByteArrayView b)
+        {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (a.data()[i] != b.data()[i])
+                    return false;
+            }
+            return true;
+        }
+        std::vector<QByteArrayView> m_names;
     };
     // Kept by pointer; nullptr for none. The caller keeps it alive while reading.
     void setNameKeys(const NameKeys *keys);
@@ -102,6 +132,8 @@ private:
     std::uint32_t m_elementStamp = 0;
     const NameKeys *m_keys = nullptr;
     std::vector<std::uint32_t> m_keyStamps; // per key, the element that last gave it
+    std::vector<bool> m_keyReadable;        // per key, readName() would read the whole name
+    int keyedNameAt(int hint) const;
     QList<QByteArrayView> m_open;
     bool m_pendingEnd = false;
     bool m_rootClosed = false;

@@ -1,6 +1,7 @@
 // Files that are damaged, not record sets at all, or built to hurt the reader: each ends the
 // load with a message, and the data set keeps what it held.
 #include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "packages/format/recordset/RecordSetRows.h"
 #include "packages/format/recordset/RecordSetXml.h"
 #include "packages/format/recordset/TolerantXmlReader.h"
 
@@ -218,6 +219,47 @@ TEST(RecordSetReader, AcceptsWhatAdoReadsThoughAStrictParserWouldNot)
     EXPECT_EQ(rs.field(0).type, FieldType::BigInt);
     EXPECT_EQ(rs.value(0, 1).toString(), QString::fromLatin1("a\x01\x02\tb"));
     EXPECT_EQ(rs.value(1, 1).toString(), QStringLiteral("<AB&\"'>"));
+}
+
+TEST(RecordSetReader, TellsColumnsApartWhateverOrderAndSpellingTheRowsGiveThem)
+{
+    // Rows give their values in the columns' order; these do not, and some names begin with
+    // another column's name, so that a name must be read to its end before it is known.
+    struct Case
+    {
+        const char *row;
+        const char *values; // A|AB|A_B|B, "-" for NULL; nullptr: the load fails
+    };
+    const Case cases[] = {
+        {"A='1' AB='2' A_B='3' B='4'", "1|2|3|4"},
+        {"B='4' A_B='3' AB='2' A='1'", "1|2|3|4"},
+        {"AB='2' A='1'", "1|2|-|-"},
+        {"A='1' ABC='x' AB='2'", "1|2|-|-"},
+        {"ABC='x' A_B='3'", "-|-|3|-"},
+        {"A = '1' AB\t=\t'2' A_B\n='3'", "1|2|3|-"},
+        {"AB='2' B='4' AB='5'", nullptr},
+        {"A='1' A='2'", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QByteArray row = QByteArray(c.row).replace("\\t", "\t").replace("\\n", "\n");
+        const QByteArray bytes = Head + "<s:Schema id='RowsetSchema'><s:ElementType name='row'>"
+                                        "<s:AttributeType name='A'/><s:AttributeType name='AB'/>"
+                                        "<s:AttributeType name='A_B'/><s:AttributeType name='B'/></s:ElementType>"
+                                        "</s:Schema><rs:data><z:row A='0'/><z:row " + row + "/></rs:data></xml>";
+        QList<RecordSetField> fields;
+        RecordSetRows rows;
+        QString error;
+        const bool loaded = RecordSetXml::read(bytes, fields, rows, &error);
+        ASSERT_EQ(loaded, c.values != nullptr) << c.row << " " << qPrintable(error);
+        if (!loaded) {
+            EXPECT_TRUE(error.contains(QStringLiteral("出现了两次"))) << qPrintable(error);
+            continue;
+        }
+        QStringList got;
+        for (int column = 0; column < 4; ++column)
+            got << (rows.isNull(1, column) ? QStringLiteral("-") : rows.text(1, column));
+        EXPECT_EQ(got.join(u'|'), QString::fromLatin1(c.values)) << c.row;
+    }
 }
 
 } // namespace

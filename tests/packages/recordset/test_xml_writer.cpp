@@ -1,6 +1,7 @@
 // What the writer produces: the bytes ADO itself writes for the same columns and rows, and
 // files that load back to the same values for every type.
 #include "tests/packages/recordset/RecordSetTestSupport.h"
+#include "packages/format/recordset/RecordSetRows.h"
 #include "packages/format/recordset/RecordSetXml.h"
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -212,6 +214,64 @@ TEST(RecordSetWriter, GivesColumnsThatAreNoXmlNamesAndDuplicatesANameOfTheirOwn)
     ASSERT_TRUE(rs.appendRow(readRows.at(0)));
     EXPECT_EQ(rs.fieldIndex(QStringLiteral("D0107")), 0) << "the first column of a name answers";
     EXPECT_EQ(rs.value(QStringLiteral("d0107")).toString(), QStringLiteral("001"));
+}
+
+// The calendar's own spelling of a day: a minus before years before 1, four digits or more.
+QByteArray calendarText(const QDate &date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    return QByteArray(year < 0 ? "-" : "") + QByteArray::number(std::abs(year)).rightJustified(4, '0') + '-'
+           + QByteArray::number(month).rightJustified(2, '0') + '-' + QByteArray::number(day).rightJustified(2, '0');
+}
+
+QByteArray clockText(const QTime &time)
+{
+    QByteArray text = time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    if (time.msec() != 0)
+        text += '.' + QByteArray::number(time.msec()).rightJustified(3, '0') + "000000";
+    return text;
+}
+
+TEST(RecordSetWriter, WritesDaysAndTimestampsAsTheCalendarSpellsThem)
+{
+    // Days across the whole range of four-digit years and beyond both ends, every day of years
+    // whose leap rule is the exception, and timestamps before and after 1970 with and without
+    // milliseconds; a timestamp not held in UTC is written as its own wall-clock time.
+    const QList<RecordSetField> fields = {field("DAY", FieldType::DBDate), field("STAMP", FieldType::DBTimeStamp)};
+    QList<QDate> days;
+    const qint64 first = QDate(1, 1, 1).toJulianDay();
+    const qint64 last = QDate(9999, 12, 31).toJulianDay();
+    for (qint64 jd = first - 800; jd <= last + 800; jd += 293)
+        days << QDate::fromJulianDay(jd);
+    for (const int year : {1600, 1700, 1900, 2000, 2100})
+        for (QDate day(year - 1, 12, 25); day <= QDate(year + 1, 1, 6); day = day.addDays(1))
+            days << day;
+    days << QDate(1, 1, 1) << QDate(9999, 12, 31) << QDate(-1, 12, 31) << QDate(10000, 1, 1) << QDate(1970, 1, 1)
+         << QDate(1969, 12, 31);
+    QList<QList<QVariant>> rows;
+    QList<QByteArray> expected;
+    for (int i = 0; i < days.size(); ++i) {
+        const QDate &day = days.at(i);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(i % 3 == 0 ? 0 : static_cast<int>((day.toJulianDay() * 7919) % 86400000));
+        rows << QList<QVariant>{day, QDateTime(day, time, Qt::UTC)};
+        expected << calendarText(day) << calendarText(day) + 'T' + clockText(time);
+    }
+    const QDateTime away(QDate(2024, 2, 29), QTime(23, 30, 0, 250), Qt::OffsetFromUTC, 9 * 3600);
+    rows << QList<QVariant>{QDate(2024, 2, 29), away};
+    expected << "2024-02-29" << "2024-02-29T23:30:00.250000000";
+
+    QList<RecordSetField> readFields;
+    RecordSetRows read;
+    QString error;
+    ASSERT_TRUE(RecordSetXml::read(RecordSetXml::toBytes(fields, rows), readFields, read, &error)) << qPrintable(error);
+    ASSERT_EQ(read.rowCount(), rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(read.bytes(r, c).toByteArray(), expected.at(r * 2 + c)) << r << " " << c;
+    }
 }
 
 TEST(RecordSetWriter, RefusesASetWithoutColumnsAndReportsAFailingDevice)
