@@ -132,6 +132,7 @@ struct OdbcBulk::BlockReader::Impl
     SQLHSTMT statement = SQL_NULL_HANDLE;
     bool ownsStatement = false;
     // The bound parameter values and their lengths must live as long as the statement runs.
+    QString sql; // of a statement of its own, for rerun()
     QStringList parameters;
     std::vector<SQLLEN> parameterLengths;
     // Every column bound as text: no column type is asked for, which spares psqlODBC's look-up
@@ -143,6 +144,7 @@ struct OdbcBulk::BlockReader::Impl
     SQLULEN fetched = 0;
     std::vector<SQLUSMALLINT> status;
     std::vector<Column> columns;
+    QStringList names;
     QHash<qint64, QString> longValues; // row * columns + column, for values past the bound width
     QString error;
 
@@ -152,16 +154,19 @@ struct OdbcBulk::BlockReader::Impl
         if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)) || count <= 0)
             return false;
         columns.resize(size_t(count));
+        names.clear();
         for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(count); ++i) {
             SQLSMALLINT sqlType = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
             // psqlODBC wants room for the name even when it is not asked for.
-            SQLCHAR name[256];
+            SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0;
-            if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i + 1, name, SQLSMALLINT(sizeof name),
-                                              &nameLength, allText ? nullptr : &sqlType, &size,
-                                              allText ? nullptr : &digits, allText ? nullptr : &nullable)))
+            if (!SQL_SUCCEEDED(SQLDescribeColW(statement, i + 1, name, SQLSMALLINT(std::size(name)),
+                                               &nameLength, allText ? nullptr : &sqlType, &size,
+                                               allText ? nullptr : &digits, allText ? nullptr : &nullable)))
                 return false;
+            names.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                            std::clamp<qsizetype>(nameLength, 0, qsizetype(std::size(name)) - 1)));
             if (allText)
                 sqlType = SQL_WVARCHAR;
             Column &column = columns[i];
@@ -292,6 +297,12 @@ OdbcBulk::BlockReader::BlockReader(QSqlQuery &query, int blockRows) : d(std::mak
 
 OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &sql,
                                    const QStringList &values, int blockRows)
+    : BlockReader(database, sql, values, blockRows, Columns::AsText)
+{
+}
+
+OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &sql,
+                                   const QStringList &values, int blockRows, Columns columns)
     : d(std::make_unique<Impl>())
 {
     const SQLHDBC connection = database.isOpen() && database.driverName() == QLatin1String("QODBC")
@@ -330,8 +341,10 @@ OdbcBulk::BlockReader::BlockReader(const QSqlDatabase &database, const QString &
         d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
         return;
     }
+    d->sql = sql;
     d->blockRows = std::max(1, blockRows);
-    d->allText = true;
+    d->allText = columns == Columns::AsText;
+    d->precision = database.driver()->numericalPrecisionPolicy();
     d->usable = d->bind();
     if (!d->usable) {
         d->error = QStringLiteral("语句没有返回结果集");
@@ -349,6 +362,33 @@ OdbcBulk::BlockReader::~BlockReader()
 bool OdbcBulk::BlockReader::usable() const
 {
     return d->usable;
+}
+
+bool OdbcBulk::BlockReader::rerun()
+{
+    d->fetched = 0;
+    d->longValues.clear();
+    if (!d->usable || !d->ownsStatement)
+        return false;
+    SQLFreeStmt(d->statement, SQL_CLOSE);
+    const SQLRETURN r = SQLExecDirectW(
+        d->statement, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(d->sql.utf16())),
+        SQLINTEGER(d->sql.size()));
+    if (!SQL_SUCCEEDED(r)) {
+        d->error = diagnostics(SQL_HANDLE_STMT, d->statement);
+        return false;
+    }
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(d->statement, &count)) || size_t(count) != d->columns.size()) {
+        d->error = QStringLiteral("语句返回的列与上次不同");
+        return false;
+    }
+    return true;
+}
+
+QString OdbcBulk::BlockReader::columnName(int column) const
+{
+    return d->names.value(column);
 }
 
 bool OdbcBulk::BlockReader::next()

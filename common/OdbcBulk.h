@@ -40,11 +40,23 @@ public:
     // false and errorText() says why.
     BlockReader(const QSqlDatabase &database, const QString &sql, const QStringList &values,
                 int blockRows = 1024);
+    // How a statement of its own binds its columns: all as text (above), or each by the type
+    // the driver describes, giving the values Qt's driver would give (as the first constructor
+    // does) without Qt's extra questions about each column.
+    enum class Columns { AsText, AsDescribed };
+    BlockReader(const QSqlDatabase &database, const QString &sql, const QStringList &values,
+                int blockRows, Columns columns);
     ~BlockReader();
     BlockReader(const BlockReader &) = delete;
     BlockReader &operator=(const BlockReader &) = delete;
 
     bool usable() const;
+    // Runs a statement of its own again on the same bound buffers, for a statement that answers
+    // the same columns every time (FETCH from a cursor): no new buffers, no new description.
+    // False with errorText() when it fails or answers other columns.
+    bool rerun();
+    // A column's name as the driver reports it (what Qt's record gives).
+    QString columnName(int column) const;
     // Fetches the next block; false after the last row or on an error (then errorText()).
     bool next();
     int rows() const;

@@ -6,13 +6,36 @@
 #include "packages/format/datafile/DataFileWriter.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
 SubtreeRows::SubtreeRows(QSqlDatabase db, const QString &name, const QString &sql,
                          const QList<std::pair<QString, QVariant>> &params, int blockRows)
     : m_db(std::move(db)), m_name(name), m_blockRows(std::max(1, blockRows))
 {
-    Sql::Exec(m_db, QStringLiteral("DECLARE ") + m_name + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql, params);
+    const QString declare = QStringLiteral("DECLARE ") + m_name + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql;
+    Sql::Exec(m_db, declare, params);
+    // The blocks come through a statement of the reader's own, bound once for every FETCH; each
+    // FETCH through Qt would describe its columns anew, which makes the driver ask the
+    // catalogue about them, and would bind fresh buffers for every block.
+    if (m_db.driverName() == QLatin1String("QODBC")) {
+        auto own = std::make_unique<OdbcBulk::BlockReader>(
+            m_db, QStringLiteral("FETCH FORWARD %1 FROM ").arg(m_blockRows) + m_name, QStringList(),
+            m_blockRows, OdbcBulk::BlockReader::Columns::AsDescribed);
+        if (own->usable()) {
+            m_own = std::move(own);
+            for (int c = 1; c < m_own->columns(); ++c)
+                m_record.append(QSqlField(m_own->columnName(c)));
+            m_columns = m_record.count();
+        } else {
+            // The reader ran its FETCH before finding a column it cannot bind: the cursor starts
+            // again for Qt's way of reading.
+            own.reset();
+            QSqlQuery closing(m_db);
+            closing.exec(QStringLiteral("CLOSE ") + m_name);
+            Sql::Exec(m_db, declare, params);
+        }
+    }
     QString error;
     if (!fetch(&error)) {
         close();
@@ -27,6 +50,7 @@ SubtreeRows::~SubtreeRows()
 
 void SubtreeRows::close()
 {
+    m_own.reset();
     m_reader.reset();
     m_fetch.reset();
     if (m_name.isEmpty())
@@ -45,10 +69,12 @@ QSqlRecord SubtreeRows::record() const
 
 bool SubtreeRows::fetch(QString *error)
 {
-    m_reader.reset();
     m_copied.clear();
     m_rows = 0;
     m_at = 0;
+    if (m_own)
+        return fetchOwn(error);
+    m_reader.reset();
     if (m_spent)
         return true;
     if (!m_fetch) {
@@ -92,23 +118,50 @@ bool SubtreeRows::fetch(QString *error)
     return true;
 }
 
+bool SubtreeRows::fetchOwn(QString *error)
+{
+    if (m_spent)
+        return true;
+    if (m_fetched > 0 && !m_own->rerun()) {
+        *error = m_own->errorText();
+        return false;
+    }
+    ++m_fetched;
+    // One FETCH answers at most one block, and the reader takes it in one go.
+    if (m_own->next()) {
+        m_rows = m_own->rows();
+    } else if (!m_own->errorText().isEmpty()) {
+        *error = m_own->errorText();
+        return false;
+    }
+    m_spent = m_rows < m_blockRows;
+    return true;
+}
+
+const OdbcBulk::BlockReader *SubtreeRows::blockReader() const
+{
+    return m_own ? m_own.get() : m_reader.get();
+}
+
 QString SubtreeRows::keyAt(int row) const
 {
-    return m_reader ? m_reader->value(row, 0).toString() : m_copied[size_t(row)].at(0).toString();
+    const OdbcBulk::BlockReader *reader = blockReader();
+    return reader ? reader->value(row, 0).toString() : m_copied[size_t(row)].at(0).toString();
 }
 
 bool SubtreeRows::keyIs(int row, const QString &org) const
 {
-    if (m_reader && m_reader->columnKind(0) == OdbcBulk::BlockReader::ColumnKind::Text)
-        return !m_reader->isNull(row, 0) && m_reader->textView(row, 0) == org;
+    const OdbcBulk::BlockReader *reader = blockReader();
+    if (reader && reader->columnKind(0) == OdbcBulk::BlockReader::ColumnKind::Text)
+        return !reader->isNull(row, 0) && reader->textView(row, 0) == org;
     return keyAt(row) == org;
 }
 
 qint64 SubtreeRows::takeInto(const QString &org, DataFileWriter &out, QString *error)
 {
     return forEachRowOf(org, [&](int at) {
-        if (m_reader) {
-            out.addRow(*m_reader, at, 1);
+        if (const OdbcBulk::BlockReader *reader = blockReader()) {
+            out.addRow(*reader, at, 1);
         } else {
             rowValues(at, &m_values);
             out.addRow(m_values);
@@ -119,9 +172,9 @@ qint64 SubtreeRows::takeInto(const QString &org, DataFileWriter &out, QString *e
 void SubtreeRows::rowValues(int row, QVariantList *values) const
 {
     values->clear();
-    if (m_reader) {
+    if (const OdbcBulk::BlockReader *reader = blockReader()) {
         for (int c = 1; c <= m_columns; ++c)
-            values->append(m_reader->value(row, c));
+            values->append(reader->value(row, c));
     } else {
         const QVariantList &copied = m_copied[size_t(row)];
         values->append(copied.mid(1));

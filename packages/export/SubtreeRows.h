@@ -74,6 +74,8 @@ private:
     }
 
     bool fetch(QString *error);
+    bool fetchOwn(QString *error);
+    const OdbcBulk::BlockReader *blockReader() const;
     void close();
     QString keyAt(int row) const;
     bool keyIs(int row, const QString &org) const;
@@ -83,6 +85,10 @@ private:
     QString m_name;
     int m_blockRows;
     std::unique_ptr<QSqlQuery> m_fetch;
+    // The FETCH on a statement of its own, bound once (on an ODBC connection whose columns it
+    // can bind); otherwise each block is fetched through Qt ('m_fetch') and read from there.
+    std::unique_ptr<OdbcBulk::BlockReader> m_own;
+    qint64 m_fetched = 0;
     std::unique_ptr<OdbcBulk::BlockReader> m_reader;
     // Without a usable block reader (a connection that is not ODBC, an unusual column type) the
     // block is copied out of the query row by row.

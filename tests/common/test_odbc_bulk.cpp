@@ -102,6 +102,68 @@ TEST(OdbcBulk, BlockReaderGivesWhatQtGives)
     EXPECT_FALSE(usable);
 }
 
+// A statement of its own bound by the described types and run again for every block (FETCH
+// from a cursor) gives the values, types, NULLs and column names Qt's driver gives, over block
+// borders, for long texts, and at the end of the cursor.
+TEST(OdbcBulk, AFetchRunAgainOnItsOwnBuffersGivesWhatQtGives)
+{
+    REQUIRE_TEST_DATABASE();
+    QSqlDatabase db = connection();
+    const QString series = u"SELECT n, 'x' || n::text AS t, CASE WHEN n % 2 = 0 THEN NULL ELSE '党' || n::text END AS c,"
+                           " CAST(n AS bigint) * 10000000000 AS b, n / 4.0 AS d, CAST(n * 1.5 AS float8) AS f,"
+                           " DATE '2000-02-28' + n AS day, TIME '23:59:58' AS tm,"
+                           " TIMESTAMP '2024-01-02 03:04:05.250' + n * INTERVAL '1 hour' AS ts,"
+                           " CASE WHEN n = 4 THEN repeat('长', 5000) END AS long_text,"
+                           " CAST(NULL AS date) AS \"MixedName\""
+                           " FROM generate_series(1, 8) AS n ORDER BY n"_s;
+    const QList<QVariantList> expected = rowsThroughQt(series);
+    QSqlQuery described(db);
+    ASSERT_TRUE(described.exec(series + u" LIMIT 0"_s));
+    const QSqlRecord record = described.record();
+    for (const int block : {1, 3, 8, 20}) {
+        SCOPED_TRACE(block);
+        SqlTransaction transaction(db);
+        QSqlQuery declare(db);
+        ASSERT_TRUE(declare.exec(u"DECLARE fetched NO SCROLL CURSOR FOR "_s + series));
+        OdbcBulk::BlockReader reader(db, u"FETCH FORWARD %1 FROM fetched"_s.arg(block), {}, block,
+                                     OdbcBulk::BlockReader::Columns::AsDescribed);
+        ASSERT_TRUE(reader.usable()) << reader.errorText().toStdString();
+        ASSERT_EQ(reader.columns(), record.count());
+        for (int c = 0; c < record.count(); ++c)
+            EXPECT_EQ(reader.columnName(c), record.fieldName(c));
+        QList<QVariantList> rows;
+        int runs = 1;
+        for (;;) {
+            if (!reader.next())
+                break;
+            for (int r = 0; r < reader.rows(); ++r) {
+                QVariantList row;
+                for (int c = 0; c < reader.columns(); ++c)
+                    row.append(reader.value(r, c));
+                rows.append(row);
+            }
+            ASSERT_TRUE(reader.rerun()) << reader.errorText().toStdString();
+            ++runs;
+        }
+        EXPECT_EQ(reader.errorText(), QString());
+        EXPECT_EQ(runs, (8 + block - 1) / block + 1); // the last FETCH finds no row
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (qsizetype col = 0; col < rows[r].size(); ++col) {
+                SCOPED_TRACE(r * 100 + col);
+                EXPECT_EQ(rows[r][col], expected[r][col]);
+                EXPECT_EQ(rows[r][col].metaType(), expected[r][col].metaType());
+                EXPECT_EQ(rows[r][col].isNull(), expected[r][col].isNull());
+            }
+    }
+    // A statement that is not its own cannot run again.
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec(u"SELECT 1"_s));
+    OdbcBulk::BlockReader borrowed(query);
+    ASSERT_TRUE(borrowed.usable());
+    EXPECT_FALSE(borrowed.rerun());
+}
+
 // Rows written in multi-row statements come back as written; empty texts become NULL and
 // batches of uneven size are split correctly.
 TEST(OdbcBulk, InsertRowsWritesEveryRow)

@@ -148,6 +148,31 @@ TEST_F(ExportSubtree, RowsLeftOverBecauseTheWalkSkippedAnOrganisationAreReported
     db.rollback();
 }
 
+// A column the block reader cannot bind sends the rows through Qt's way of reading, from the
+// first row on: the reader's own FETCH already took a block, which must not go missing.
+TEST_F(ExportSubtree, ACursorWithAColumnTheBlockReaderCannotBindLosesNoRows)
+{
+    const QString code = QStringLiteral("001.002");
+    const QStringList orgs = OrgsBelow(code);
+    ASSERT_GT(orgs.size(), 2);
+    ASSERT_TRUE(db.transaction());
+    SubtreeRows rows(db, QStringLiteral("rows_binary"),
+                     QStringLiteral("SELECT D0107, CAST(D0101 AS bytea) AS NAME_BYTES, D0101 FROM D01 "
+                                    "WHERE D0107 = :C OR D0107 LIKE :BELOW ORDER BY D0107 COLLATE \"C\""),
+                     {{QStringLiteral("C"), code}, {QStringLiteral("BELOW"), Sql::BelowPattern(code)}}, 2);
+    EXPECT_EQ(rows.record().count(), 2);
+    for (const QString &org : orgs) {
+        QString error;
+        QStringList names;
+        EXPECT_EQ(rows.take(org, [&](const QVariantList &values) { names << values.value(1).toString(); }, &error), 1)
+            << org.toStdString() << error.toStdString();
+        EXPECT_EQ(names.size(), 1);
+    }
+    QString error;
+    EXPECT_TRUE(rows.allTaken(&error)) << error.toStdString();
+    db.rollback();
+}
+
 // The package is the one the per-organisation row queries write, byte for byte: the same
 // organisations, the same tables and rows in the same order, the same index.
 TEST_F(ExportSubtree, ThePackageIsByteForByteWhatThePerOrganisationQueriesWrite)
