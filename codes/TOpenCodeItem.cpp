@@ -68,8 +68,11 @@ void ReadRows(const QString &connectionName, const QString &sql, const QStringLi
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
     std::optional<SqlOneTripStatements> oneTrip;
+    std::optional<SqlCursorFetch> cursor;
     if (size == ResultSize::Few)
         oneTrip.emplace(db);
+    else
+        cursor.emplace(db, 4096);
     // The reader's buffers are bound for a block of rows: a few rows need no block of a thousand.
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values, size == ResultSize::Few ? 64 : 1024);
     if (!reader.usable())
@@ -155,12 +158,14 @@ void TOpenCodeItem::OpenCodes()
                      m_spellingColumn.reserve(rows);
                  },
                  [&](const OdbcBulk::BlockReader &reader, int r) {
+                     TNodeInfos node;
                      const TNodeInfos *previous = nodes.empty() ? nullptr : &nodes.back();
-                     TNodeInfos &node = nodes.emplace_back();
                      node.Code = reader.text(r, kCode);
                      node.SupCode = shared(reader, r, kSupCode, previous ? &previous->SupCode : nullptr);
                      node.CodeAbr2 = reader.text(r, kName);
                      node.CodeLeaf = shared(reader, r, kLeaf, previous ? &previous->CodeLeaf : nullptr);
+                     // Made before it is added: adding may move the earlier nodes.
+                     nodes.push_back(std::move(node));
                      m_spellingColumn.append(reader.text(r, kSpelling));
                  });
     } catch (const DatabaseError &error) {
