@@ -61,8 +61,9 @@ QString FrequenceSql(const QString &table, bool organisation)
 // (SqlOneTripStatements); for tens of thousands the driver's mode for that costs more work on
 // the rows than the round trip it saves, so the code query keeps the usual one. It reads from a
 // cursor instead (SqlCursorFetch), kCursorRows at a time: the driver then never holds more than
-// one block of a large set, and a set of up to that many codes still comes in one fetch, so a
-// small set pays no round trip for it.
+// one block of a large set. The first block travels with the cursor's declaration, so a set of
+// up to that many codes costs only the round trip that closes the cursor; each further block
+// costs one.
 constexpr int kCursorRows = 10000;
 enum class ResultSize { Few, Many };
 template <typename Reserve, typename Take>
