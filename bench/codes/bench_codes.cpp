@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 #include <memory>
@@ -94,13 +95,32 @@ double TimeMs(Fn fn)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The processor time this process spent (the server's work is not in it): on a busy machine the
+// elapsed times mostly measure waiting, this one what the client itself does.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+template <typename Fn>
+double TimeMs(Fn fn, std::vector<double> &cpu)
+{
+    const double start = ProcessCpuMs();
+    const double elapsed = TimeMs(fn);
+    cpu.push_back(ProcessCpuMs() - start);
+    return elapsed;
+}
+
 // Opening a code set (both queries and the tree, as the picker does) beside the libpq fetch of
 // the same code rows, at three sizes: the ratio is our time over libpq's (goal: at most 2), the
 // peak the resident size the opening added. The runs alternate (libpq, opening, the parts of
 // the opening) so that a busy machine weighs on all of them alike; each figure is the median.
 // driver_ms is psqlODBC alone: the statement run and its rows received into the driver, read_ms
 // that and the rows read out in blocks as texts, the rest of open_ms the table check, the
-// frequently used codes, the transaction and the tree.
+// frequently used codes, the transaction and the tree. open_cpu_ms and libpq_cpu_ms are the
+// client's own processor time of the two (medians), cpu_ratio their ratio.
 void BM_OpenCodeSetVsLibpq(benchmark::State &state)
 {
     const int codes = int(state.range(0));
@@ -110,18 +130,18 @@ void BM_OpenCodeSetVsLibpq(benchmark::State &state)
         + table + QStringLiteral(" WHERE (INVALID = '1') ORDER BY ININO");
     const QSqlDatabase db = QSqlDatabase::database(g_connection);
     constexpr int kRounds = 9;
-    std::vector<double> ours, libpq, driver, read;
+    std::vector<double> ours, libpq, driver, read, oursCpu, libpqCpu;
     double peak = 0;
     int nodes = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            libpq.push_back(TimeMs([&] { benchmark::DoNotOptimize(LibpqBaseline::fetchAll(pg, sql)); }));
+            libpq.push_back(TimeMs([&] { benchmark::DoNotOptimize(LibpqBaseline::fetchAll(pg, sql)); }, libpqCpu));
             if (round == 0)
                 LibpqBaseline::resetPeak();
             ours.push_back(TimeMs([&] {
                 TOpenCodeTree tree(g_connection, [] { return TCodeTreeLogin{}; });
                 nodes = tree.GetCodeItem(table, QString()).Code().Count();
-            }));
+            }, oursCpu));
             if (round == 0)
                 peak = LibpqBaseline::peakRssMb();
             driver.push_back(TimeMs([&] {
@@ -145,6 +165,9 @@ void BM_OpenCodeSetVsLibpq(benchmark::State &state)
     state.counters["read_ms"] = Median(read);
     state.counters["libpq_ms"] = Median(libpq);
     state.counters["ratio"] = Median(ours) / Median(libpq);
+    state.counters["open_cpu_ms"] = Median(oursCpu);
+    state.counters["libpq_cpu_ms"] = Median(libpqCpu);
+    state.counters["cpu_ratio"] = Median(oursCpu) / Median(libpqCpu);
     state.counters["peak_MB"] = peak;
     PQfinish(pg);
 }

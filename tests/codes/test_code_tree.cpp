@@ -330,3 +330,51 @@ TEST_F(CodeTreeStartUp, TheDataModuleMakesTheCacheOnTheSharedConnection)
     EXPECT_EQ(cache->FindItem(TOpenCodeTree::kOrganisationTable, QString()), nullptr)
         << "each user has an organisation tree of his own";
 }
+
+// A large set is read from a cursor in blocks: every code arrives once, in query order, linked
+// under its parent across block ends, and the rows for the search carry each code's own initials.
+TEST(CodeTree, ALargeSetLoadsWholeAndInOrderAcrossTheReadBlocks)
+{
+    REQUIRE_TEST_DATABASE();
+    CodeScratch s(QStringLiteral("codes_tree_large"));
+    ASSERT_TRUE(s.ok());
+    s.makeCodeTable(QStringLiteral("KZBIG"), {});
+    // 90 groups G01..G90 with 99 codes each (G01001..G90099), ordered group by group.
+    s.exec(QStringLiteral("INSERT INTO KZBIG (CODE, CODE_ABR2, CODE_LEAF, SUP_CODE, ININO, INVALID, CODE_SPELLING)"
+                          " SELECT 'G' || LPAD(g::text, 2, '0'), '组' || g::text, '0', '', g * 100, '1', 'Z' || g::text"
+                          " FROM generate_series(1, 90) g"));
+    s.exec(QStringLiteral("INSERT INTO KZBIG (CODE, CODE_ABR2, CODE_LEAF, SUP_CODE, ININO, INVALID, CODE_SPELLING)"
+                          " SELECT 'G' || LPAD(g::text, 2, '0') || LPAD(c::text, 3, '0'), '单位' || g::text || '-' || c::text,"
+                          " '1', 'G' || LPAD(g::text, 2, '0'), g * 100 + c, '1', 'DW' || (g * 1000 + c)::text"
+                          " FROM generate_series(1, 90) g, generate_series(1, 99) c"));
+
+    for (const int refresh : {TOpenCodeTree::kRefreshNone, TOpenCodeTree::kRefreshAll}) {
+        SCOPED_TRACE(refresh);
+        TOpenCodeItem &item = s.tree().GetCodeItem(QStringLiteral("KZBIG"), QString(), refresh);
+        const TOpenCode &code = item.Code();
+        ASSERT_EQ(code.Count(), 9000);
+        ASSERT_EQ(code.TopNodes().size(), 90);
+        int index = 0;
+        for (int g = 1; g <= 90; ++g) {
+            const QString group = QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0'));
+            const TNodeInfos *top = code.Nodes().at(size_t(index++));
+            ASSERT_EQ(top->Code, group);
+            EXPECT_TRUE(top->IsGroup());
+            int children = 0;
+            for (const TNodeInfos *child = top->FirstChild; child; child = child->NextSibling, ++children) {
+                ASSERT_EQ(child, code.Nodes().at(size_t(index++)));
+                ASSERT_EQ(child->Parent, top);
+                ASSERT_EQ(child->Code, group + QStringLiteral("%1").arg(children + 1, 3, 10, QLatin1Char('0')));
+                ASSERT_EQ(child->CodeAbr2, QStringLiteral("单位%1-%2").arg(g).arg(children + 1));
+            }
+            EXPECT_EQ(children, 99);
+        }
+        const QList<TCodeRow> &rows = item.CodeRows();
+        ASSERT_EQ(rows.size(), 9000);
+        EXPECT_EQ(rows.at(0).Spelling, QStringLiteral("Z1"));
+        EXPECT_EQ(rows.at(8999).Code, QStringLiteral("G90099"));
+        EXPECT_EQ(rows.at(8999).Spelling, QStringLiteral("DW90099"));
+        EXPECT_EQ(rows.at(8999).SupCode, QStringLiteral("G90"));
+        EXPECT_EQ(rows.at(4545).Name, code.Nodes().at(4545)->CodeAbr2);
+    }
+}

@@ -355,3 +355,46 @@ TEST(SqlFragment, OnlyFragmentsTheServerReadsAsThisCheckDoesAreSound)
         EXPECT_EQ(Sql::IsSoundFragment(QString::fromUtf8(c.fragment)), c.sound);
     }
 }
+
+TEST_F(SqlLayer, ACursorFetchReadsTheSameRowsAsAWholeRead)
+{
+    // More rows than one cursor block, blocks of the reader that do not line up with the
+    // cursor's, NULLs, Chinese, texts past the reader's bound width and a bound value.
+    const QString sql = QStringLiteral(
+        "SELECT g::text AS n, CASE WHEN g % 7 = 0 THEN NULL ELSE '单位' || g::text END,"
+        " CASE WHEN g % 500 = 0 THEN repeat('长', 3000) ELSE '' END"
+        " FROM generate_series(1, 2600) g WHERE g::text <> ? ORDER BY g");
+    const auto read = [&](int cursorRows) {
+        const SqlReadOnlyScope readOnly(m_db);
+        std::optional<SqlCursorFetch> cursor;
+        if (cursorRows > 0)
+            cursor.emplace(m_db, cursorRows);
+        OdbcBulk::BlockReader reader(m_db, sql, {QStringLiteral("13")}, 64);
+        EXPECT_TRUE(reader.usable()) << reader.errorText().toStdString();
+        QStringList rows;
+        while (reader.next()) {
+            for (int r = 0; r < reader.rows(); ++r) {
+                QStringList values;
+                for (int c = 0; c < reader.columns(); ++c)
+                    values << (reader.isNull(r, c) ? QStringLiteral("<null>") : reader.text(r, c));
+                rows << values.join(u'|');
+            }
+        }
+        EXPECT_TRUE(reader.errorText().isEmpty()) << reader.errorText().toStdString();
+        // The scope still refuses writes while the cursor mode is on.
+        EXPECT_THROW(Sql::Exec(m_db, kInsertOrganisation, Code("F1")), DatabaseError);
+        return rows;
+    };
+    const QStringList whole = read(0);
+    ASSERT_EQ(whole.size(), 2599);
+    EXPECT_EQ(whole.at(5), QStringLiteral("6|单位6|"));
+    EXPECT_EQ(whole.at(6), QStringLiteral("7|<null>|"));
+    EXPECT_EQ(whole.at(498), QStringLiteral("500|单位500|") + QString(3000, QChar(u'长')));
+    for (const int cursorRows : {1000, 2599, 5000}) {
+        SCOPED_TRACE(cursorRows);
+        EXPECT_EQ(read(cursorRows), whole);
+    }
+    // The connection reads as before afterwards, Qt's own statements too.
+    EXPECT_EQ(read(0), whole);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM generate_series(1, 3000)")), 3000);
+}
