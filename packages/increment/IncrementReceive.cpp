@@ -3,6 +3,7 @@
 #include "common/DatabaseError.h"
 #include "common/OdbcBulk.h"
 #include "common/ProgressSink.h"
+#include "common/SqlNames.h"
 #include "common/Prompter.h"
 #include "common/SqlTransaction.h"
 #include "packages/format/datafile/QryXml.h"
@@ -396,7 +397,10 @@ private:
         for (const auto &entry : IncrementTables::InsertTables()) {
             if (!QFileInfo(m_folder + entry.table + QStringLiteral(".xml")).isFile())
                 continue;
-            const QStringList live = IncrementQuery::LiveColumns(m_db, entry.table);
+            // The columns an unquoted name reaches, asked in one question.
+            const QSet<QString> live = Sql::LiveColumnsOf(m_db, Sql::CheckedIdentifier(entry.table, QStringLiteral("信息集")));
+            if (live.isEmpty())
+                throw DatabaseError(QStringLiteral("库中没有表 %1").arg(entry.table));
             TableFile rows;
             LoadTable(rows, entry.table + QStringLiteral(".xml"));
             const int rowCount = rows.rows.rowCount();
