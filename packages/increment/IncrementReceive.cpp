@@ -3,8 +3,8 @@
 #include "common/DatabaseError.h"
 #include "common/OdbcBulk.h"
 #include "common/ProgressSink.h"
-#include "common/SqlNames.h"
 #include "common/Prompter.h"
+#include "common/SqlNames.h"
 #include "common/SqlTransaction.h"
 #include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
@@ -248,7 +248,7 @@ private:
             const int memberCount = members.rows.rowCount();
             m_progress.setText(QStringLiteral("正在处理人员数据..."));
             m_progress.setRange(0, memberCount);
-            // The entries that name a member are deleted together, one statement per table
+            // The entries that name a member are deleted together, one statement for all tables
             // through a key table; an entry without a member (a whole organisation's members)
             // one by one.
             OdbcBulk::TextRows keys(2);
