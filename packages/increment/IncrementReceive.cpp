@@ -351,34 +351,43 @@ private:
     }
 
     // Runs the DELETE statements that read their keys from INC_KEYS, counting what each removed,
-    // then drops the key table. Several go to the server as one statement of data-modifying WITH
-    // parts, one trip instead of one each: they all see the rows as they were before any of them
-    // (so a part that looks up another part's table finds what it would have found running
-    // first), and the tables have no triggers or keys between them that could see the order.
+    // then drops the key table. The deletes of the tables that hold a few rows per key go to the
+    // server as one statement of data-modifying WITH parts, one trip instead of one each: they
+    // all see the rows as they were before any of them (so a part that looks up another part's
+    // table finds what it would have found running first), and the tables have no triggers or
+    // keys between them that could see the order. A01, one row per key, is deleted on its own:
+    // a part counts its rows through RETURNING, which makes the server fetch every row it
+    // deletes and doubled that delete's time; its statement comes last, as it did.
     void DeleteWithKeys(const Sql::Params &params, const QList<std::pair<QString, QString>> &deletes)
     {
         Step();
-        if (deletes.size() == 1) {
-            Delete(deletes.first().first, deletes.first().second, params);
-        } else if (deletes.size() > 1) {
+        QList<std::pair<QString, QString>> parts;
+        QList<std::pair<QString, QString>> alone;
+        for (const auto &entry : deletes)
+            (entry.first == u"A01" ? alone : parts).append(entry);
+        if (parts.size() == 1)
+            alone.prepend(parts.takeFirst());
+        if (!parts.isEmpty()) {
             QString sql = QStringLiteral("WITH ");
             QString counts;
-            for (qsizetype i = 0; i < deletes.size(); ++i) {
+            for (qsizetype i = 0; i < parts.size(); ++i) {
                 const QString part = QStringLiteral("d") + QString::number(i);
                 if (i > 0) {
                     sql += QStringLiteral(", ");
                     counts += QStringLiteral(", ");
                 }
-                sql += part + QStringLiteral(" AS (") + deletes.at(i).second + QStringLiteral(" RETURNING 1)");
+                sql += part + QStringLiteral(" AS (") + parts.at(i).second + QStringLiteral(" RETURNING 1)");
                 counts += QStringLiteral("(SELECT count(*) FROM ") + part + u')';
             }
             QSqlQuery row = IncrementQuery::Run(m_db, sql + QStringLiteral(" SELECT ") + counts, params);
             if (!row.next())
                 throw DatabaseError(QStringLiteral("删除语句没有返回行数"));
-            for (qsizetype i = 0; i < deletes.size(); ++i)
+            for (qsizetype i = 0; i < parts.size(); ++i)
                 if (const qint64 rows = row.value(int(i)).toLongLong(); rows > 0)
-                    m_outcome.rowsDeleted[deletes.at(i).first] += rows;
+                    m_outcome.rowsDeleted[parts.at(i).first] += rows;
         }
+        for (const auto &[table, sql] : alone)
+            Delete(table, sql, params);
         Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_KEYS"));
     }
 
