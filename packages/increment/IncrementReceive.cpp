@@ -248,7 +248,7 @@ private:
             const int memberCount = members.rows.rowCount();
             m_progress.setText(QStringLiteral("正在处理人员数据..."));
             m_progress.setRange(0, memberCount);
-            // The entries that name a member are deleted together, one statement for all tables
+            // The entries that name a member are deleted together, one statement per table
             // through a key table; an entry without a member (a whole organisation's members)
             // one by one.
             OdbcBulk::TextRows keys(2);
@@ -351,43 +351,15 @@ private:
     }
 
     // Runs the DELETE statements that read their keys from INC_KEYS, counting what each removed,
-    // then drops the key table. The deletes of the tables that hold a few rows per key go to the
-    // server as one statement of data-modifying WITH parts, one trip instead of one each: they
-    // all see the rows as they were before any of them (so a part that looks up another part's
-    // table finds what it would have found running first), and the tables have no triggers or
-    // keys between them that could see the order. A01, one row per key, is deleted on its own:
-    // a part counts its rows through RETURNING, which makes the server fetch every row it
-    // deletes and doubled that delete's time; its statement comes last, as it did.
+    // then drops the key table. Each is a statement of its own: as parts of one statement with
+    // data-modifying WITH parts (one trip instead of one each) they took the server longer than
+    // the trips they saved.
     void DeleteWithKeys(const Sql::Params &params, const QList<std::pair<QString, QString>> &deletes)
     {
-        Step();
-        QList<std::pair<QString, QString>> parts;
-        QList<std::pair<QString, QString>> alone;
-        for (const auto &entry : deletes)
-            (entry.first == u"A01" ? alone : parts).append(entry);
-        if (parts.size() == 1)
-            alone.prepend(parts.takeFirst());
-        if (!parts.isEmpty()) {
-            QString sql = QStringLiteral("WITH ");
-            QString counts;
-            for (qsizetype i = 0; i < parts.size(); ++i) {
-                const QString part = QStringLiteral("d") + QString::number(i);
-                if (i > 0) {
-                    sql += QStringLiteral(", ");
-                    counts += QStringLiteral(", ");
-                }
-                sql += part + QStringLiteral(" AS (") + parts.at(i).second + QStringLiteral(" RETURNING 1)");
-                counts += QStringLiteral("(SELECT count(*) FROM ") + part + u')';
-            }
-            QSqlQuery row = IncrementQuery::Run(m_db, sql + QStringLiteral(" SELECT ") + counts, params);
-            if (!row.next())
-                throw DatabaseError(QStringLiteral("删除语句没有返回行数"));
-            for (qsizetype i = 0; i < parts.size(); ++i)
-                if (const qint64 rows = row.value(int(i)).toLongLong(); rows > 0)
-                    m_outcome.rowsDeleted[parts.at(i).first] += rows;
-        }
-        for (const auto &[table, sql] : alone)
+        for (const auto &[table, sql] : deletes) {
+            Step();
             Delete(table, sql, params);
+        }
         Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_KEYS"));
     }
 
