@@ -4,15 +4,19 @@
 #include "common/OdbcBulk.h"
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
+#include "common/SqlNames.h"
 #include "common/SqlTransaction.h"
 #include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
+#include "packages/format/recordset/RecordSetRows.h"
 #include "packages/format/recordset/RecordSetValueText.h"
+#include "packages/format/recordset/RecordSetXml.h"
 #include "packages/increment/FilesAfterCommit.h"
 #include "packages/increment/IncrementQuery.h"
 #include "packages/increment/IncrementTables.h"
 #include "packages/increment/ReceivedFileNames.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -43,6 +47,73 @@ bool IsMemberTable(const QString &t)
         return false;
     return t.startsWith(u'A') || t.startsWith(u'C') || t == u"MFAMILY";
 }
+
+// A table file of the package as it was read: its values stay in the file's text until asked
+// for, so that tens of thousands of rows cost no value objects of their own.
+struct TableFile
+{
+    QList<RecordSetField> fields;
+    RecordSetRows rows;
+
+    // The first field of that name, without regard to case; -1 when there is none.
+    int fieldIndex(const QString &name) const
+    {
+        for (int f = 0; f < fields.size(); ++f)
+            if (fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+        return -1;
+    }
+    // The value's text as a loaded record set gives it (QVariant::toString of its value).
+    QString text(int row, int field) const
+    {
+        if (field < 0 || rows.isNull(row, field))
+            return {};
+        if (RecordSetValueText::isPlainText(fields.at(field).type))
+            return rows.text(row, field);
+        return rows.value(row, field).toString();
+    }
+    // The text a value is bound as: a text as the file spells it, an integer spelt the one way
+    // it is formatted as it is, anything else formatted from its value; empty for NULL.
+    void appendBound(OdbcBulk::TextRows &out, int row, int field, QString &scratch) const
+    {
+        if (rows.isNull(row, field)) {
+            out.append(QStringView());
+            return;
+        }
+        const FieldType type = fields.at(field).type;
+        if (RecordSetValueText::isPlainText(type)) {
+            scratch = rows.text(row, field);
+            out.append(scratch);
+            return;
+        }
+        if (kindOf(type) == FieldKind::Integer) {
+            const QByteArrayView digits = rows.bytes(row, field);
+            if (IsPlainDecimal(digits)) {
+                char16_t wide[24];
+                for (qsizetype i = 0; i < digits.size(); ++i)
+                    wide[i] = char16_t(digits[i]);
+                out.append(QStringView(wide, digits.size()));
+                return;
+            }
+        }
+        scratch = RecordSetValueText::format(rows.value(row, field), type);
+        out.append(scratch);
+    }
+
+private:
+    // "0" or an optional minus and digits without a leading zero: the text an integer formats as.
+    static bool IsPlainDecimal(QByteArrayView text)
+    {
+        const qsizetype sign = text.startsWith('-') ? 1 : 0;
+        const qsizetype digits = text.size() - sign;
+        if (digits <= 0 || digits > 20 || (text[sign] == '0' && (digits > 1 || sign > 0)))
+            return false;
+        for (qsizetype i = sign; i < text.size(); ++i)
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+        return true;
+    }
+};
 
 class IncrementReceiver
 {
@@ -116,6 +187,19 @@ private:
         return true;
     }
 
+    // A table file the package has (checked before), read as it stands.
+    void LoadTable(TableFile &file, const QString &name)
+    {
+        const QString path = m_folder + name;
+        QFile device(path);
+        QString error;
+        if (!device.open(QIODevice::ReadOnly))
+            error = QStringLiteral("无法打开文件 %1：%2").arg(path, device.errorString());
+        else if (RecordSetXml::read(device, file.fields, file.rows, &error))
+            return;
+        throw ReceiveFailure{name + QStringLiteral(": ") + error};
+    }
+
     QString Text(const RecordSet &list, int row, const QString &field) const
     {
         return list.value(row, field).toString();
@@ -158,25 +242,29 @@ private:
             }
         }
 
-        RecordSet members;
-        if (LoadList(members, QStringLiteral("member.xml"))) {
+        TableFile members;
+        if (QFileInfo(m_folder + QStringLiteral("member.xml")).isFile()) {
+            LoadTable(members, QStringLiteral("member.xml"));
+            const int memberCount = members.rows.rowCount();
             m_progress.setText(QStringLiteral("正在处理人员数据..."));
-            m_progress.setRange(0, members.rowCount());
+            m_progress.setRange(0, memberCount);
             // The entries that name a member are deleted together, one statement per table
             // through a key table; an entry without a member (a whole organisation's members)
             // one by one.
-            QList<QStringList> keys;
+            OdbcBulk::TextRows keys(2);
             const int orgField = members.fieldIndex(QStringLiteral("D0107"));
             const int memberField = members.fieldIndex(QStringLiteral("A0000"));
-            for (int i = 0; i < members.rowCount(); ++i) {
-                const QString code = members.value(i, orgField).toString();
-                const QString member = members.value(i, memberField).toString();
+            const int flagField = members.fieldIndex(QStringLiteral("deltag"));
+            for (int i = 0; i < memberCount; ++i) {
+                const QString code = members.text(i, orgField);
+                const QString member = members.text(i, memberField);
                 RequireInSubtree(code, QStringLiteral("member.xml"));
                 if (!member.isEmpty()) {
-                    keys.append({member, code});
+                    keys.append(member);
+                    keys.append(code);
                     continue;
                 }
-                const QString flag = Text(members, i, QStringLiteral("deltag"));
+                const QString flag = members.text(i, flagField);
                 for (const QString &table : order)
                     RunStatement(table, IncrementalDeleteStatement(table, code, flag, {}, {}, {}));
             }
@@ -192,7 +280,7 @@ private:
                 KeyTable({QStringLiteral("A0000"), QStringLiteral("D0107")}, keys);
                 DeleteWithKeys({}, deletes);
             }
-            m_progress.setValue(members.rowCount());
+            m_progress.setValue(memberCount);
         }
 
         RecordSet lives;
@@ -201,10 +289,9 @@ private:
             m_progress.setRange(0, lives.rowCount());
             Step();
             const int codeField = lives.fieldIndex(QStringLiteral("DLIFECODE"));
-            QList<QStringList> codes;
-            codes.reserve(lives.rowCount());
+            OdbcBulk::TextRows codes(1);
             for (int i = 0; i < lives.rowCount(); ++i)
-                codes.append({lives.value(i, codeField).toString()});
+                codes.append(lives.value(i, codeField).toString());
             KeyTable({QStringLiteral("DLIFECODE")}, codes);
             // Only records of the package organisation's subtree can be reached.
             const QString reached = QStringLiteral(" WHERE DLIFECODE IN (SELECT DLIFECODE FROM INC_KEYS) AND DLIFECODE IN (SELECT DLIFECODE FROM DLIFE WHERE D0107 = :O OR D0107 LIKE :BELOW)");
@@ -234,12 +321,13 @@ private:
         const int orgField = dues.fieldIndex(QStringLiteral("D0107"));
         const int memberField = dues.fieldIndex(QStringLiteral("A0000"));
         const int keyField = dues.fieldIndex(key);
-        QList<QStringList> keys;
-        keys.reserve(dues.rowCount());
+        OdbcBulk::TextRows keys(3);
         for (int i = 0; i < dues.rowCount(); ++i) {
             const QString code = dues.value(i, orgField).toString();
             RequireInSubtree(code, file);
-            keys.append({code, dues.value(i, memberField).toString(), dues.value(i, keyField).toString()});
+            keys.append(code);
+            keys.append(dues.value(i, memberField).toString());
+            keys.append(dues.value(i, keyField).toString());
         }
         KeyTable({QStringLiteral("D0107"), QStringLiteral("A0000"), QStringLiteral("K")}, keys);
         DeleteWithKeys({}, {{table, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" t USING INC_KEYS k WHERE t.D0107 = k.D0107 AND t.A0000 = k.A0000 AND t.")
@@ -250,20 +338,22 @@ private:
     // The keys of a set-based delete as the temporary table INC_KEYS (text columns), analysed so
     // that the planner knows its size and hashes the smaller side instead of probing row by row.
     // DeleteWithKeys drops it; the transaction's end would.
-    void KeyTable(const QStringList &columns, const QList<QStringList> &rows)
+    void KeyTable(const QStringList &columns, const OdbcBulk::TextRows &rows)
     {
         QStringList definitions;
         for (const QString &column : columns)
             definitions.append(column + QStringLiteral(" text"));
         Sql::Exec(m_db, QStringLiteral("CREATE TEMP TABLE INC_KEYS (") + definitions.join(QStringLiteral(", ")) + QStringLiteral(") ON COMMIT DROP"));
         QString error;
-        if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_KEYS"), columns, rows, &error))
+        if (!OdbcBulk::InsertRows(m_db, QStringLiteral("INC_KEYS"), columns, rows, QList<bool>(columns.size(), true), &error))
             throw DatabaseError(error);
         Sql::Exec(m_db, QStringLiteral("ANALYZE INC_KEYS"));
     }
 
     // Runs the DELETE statements that read their keys from INC_KEYS, counting what each removed,
-    // then drops the key table.
+    // then drops the key table. Each is a statement of its own: as parts of one statement with
+    // data-modifying WITH parts (one trip instead of one each) they took the server longer than
+    // the trips they saved.
     void DeleteWithKeys(const Sql::Params &params, const QList<std::pair<QString, QString>> &deletes)
     {
         for (const auto &[table, sql] : deletes) {
@@ -286,28 +376,30 @@ private:
     void InsertIncrementalRows()
     {
         for (const auto &entry : IncrementTables::InsertTables()) {
-            const QString path = m_folder + entry.table + QStringLiteral(".xml");
-            if (!QFileInfo(path).isFile())
+            if (!QFileInfo(m_folder + entry.table + QStringLiteral(".xml")).isFile())
                 continue;
-            const QStringList live = IncrementQuery::LiveColumns(m_db, entry.table);
-            RecordSet rows;
-            if (!rows.loadXml(path))
-                throw ReceiveFailure{entry.table + QStringLiteral(".xml: ") + rows.errorString()};
+            // The columns an unquoted name reaches, asked in one question.
+            const QSet<QString> live = Sql::LiveColumnsOf(m_db, Sql::CheckedIdentifier(entry.table, QStringLiteral("信息集")));
+            if (live.isEmpty())
+                throw DatabaseError(QStringLiteral("库中没有表 %1").arg(entry.table));
+            TableFile rows;
+            LoadTable(rows, entry.table + QStringLiteral(".xml"));
+            const int rowCount = rows.rows.rowCount();
             m_progress.setText(QStringLiteral("正在导入") + entry.label + QStringLiteral("数据..."));
-            m_progress.setRange(0, rows.rowCount());
+            m_progress.setRange(0, rowCount);
             m_progress.setValue(0);
             Step();
 
             QStringList columns;
             QList<int> fieldIndexes;
-            for (int f = 0; f < rows.fieldCount(); ++f) {
-                const QString name = rows.field(f).name.toUpper();
+            for (int f = 0; f < rows.fields.size(); ++f) {
+                const QString name = rows.fields.at(f).name.toUpper();
                 if (live.contains(name) && !columns.contains(name)) {
                     columns.append(name);
                     fieldIndexes.append(f);
                 }
             }
-            if (columns.isEmpty() || rows.rowCount() == 0)
+            if (columns.isEmpty() || rowCount == 0)
                 continue;
             const int orgField = rows.fieldIndex(OrgColumnOf(entry.table));
             const bool dues = entry.table == u"C04";
@@ -316,37 +408,35 @@ private:
             QHash<QString, QString> paidUpTo;
             QStringList paidOrder;
 
-            QList<QStringList> texts;
-            texts.reserve(rows.rowCount());
-            for (int r = 0; r < rows.rowCount(); ++r) {
+            OdbcBulk::TextRows texts(int(columns.size()));
+            QString scratch;
+            for (int r = 0; r < rowCount; ++r) {
                 if (orgField >= 0)
-                    RequireInSubtree(rows.value(r, orgField).toString(), entry.table + QStringLiteral(".xml"));
-                QStringList values;
-                values.reserve(fieldIndexes.size());
-                for (const int f : fieldIndexes) {
-                    const QVariant value = rows.value(r, f);
-                    values.append(value.isNull() ? QString() : RecordSetValueText::format(value, rows.field(f).type));
-                }
-                texts.append(std::move(values));
+                    RequireInSubtree(rows.text(r, orgField), entry.table + QStringLiteral(".xml"));
+                for (const int f : fieldIndexes)
+                    rows.appendBound(texts, r, f, scratch);
                 if (duesMember >= 0 && duesPaid >= 0) {
-                    const QString member = rows.value(r, duesMember).toString();
-                    const QVariant paid = rows.value(r, duesPaid);
+                    const QString member = rows.text(r, duesMember);
                     if (!paidUpTo.contains(member))
                         paidOrder.append(member);
-                    paidUpTo.insert(member, paid.isNull() ? QString() : RecordSetValueText::format(paid, rows.field(duesPaid).type));
+                    paidUpTo.insert(member, rows.rows.isNull(r, duesPaid)
+                                                ? QString()
+                                                : RecordSetValueText::format(rows.rows.value(r, duesPaid), rows.fields.at(duesPaid).type));
                 }
             }
             QString error;
-            if (!OdbcBulk::InsertRows(m_db, entry.table, columns, texts, &error))
+            if (!OdbcBulk::InsertRows(m_db, entry.table, columns, texts, QList<bool>(columns.size(), true), &error))
                 throw DatabaseError(entry.table + QStringLiteral(": ") + error);
-            m_outcome.rowsInserted[entry.table] += texts.size();
-            m_progress.setValue(rows.rowCount());
+            m_outcome.rowsInserted[entry.table] += texts.rowCount();
+            m_progress.setValue(rowCount);
 
             // The member's latest paid month follows the received dues; the last row read wins.
             if (!paidOrder.isEmpty()) {
-                QList<QStringList> paid;
-                for (const QString &member : paidOrder)
-                    paid.append({member, paidUpTo.value(member)});
+                OdbcBulk::TextRows paid(2);
+                for (const QString &member : paidOrder) {
+                    paid.append(member);
+                    paid.append(paidUpTo.value(member));
+                }
                 KeyTable({QStringLiteral("A0000"), QStringLiteral("A0193")}, paid);
                 Sql::Exec(m_db, QStringLiteral("update A01 set A0193 = p.A0193 from INC_KEYS p where A01.A0000 = p.A0000"));
                 Sql::Exec(m_db, QStringLiteral("DROP TABLE INC_KEYS"));
