@@ -59,12 +59,7 @@ QString FrequenceSql(const QString &table, bool organisation)
 // otherwise mostly a value object per field and the round trips Qt's driver adds around a
 // statement. A query of few rows (few) goes with its savepoint in one round trip
 // (SqlOneTripStatements); for tens of thousands the driver's mode for that costs more work on
-// the rows than the round trip it saves, so the code query keeps the usual one. It reads from a
-// cursor instead (SqlCursorFetch), kCursorRows at a time: the driver then never holds more than
-// one block of a large set. The first block travels with the cursor's declaration, so a set of
-// up to that many codes costs only the round trip that closes the cursor; each further block
-// costs one.
-constexpr int kCursorRows = 10000;
+// the rows than the round trip it saves, so the code query keeps the usual one.
 enum class ResultSize { Few, Many };
 template <typename Reserve, typename Take>
 void ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
@@ -73,11 +68,8 @@ void ReadRows(const QString &connectionName, const QString &sql, const QStringLi
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
     std::optional<SqlOneTripStatements> oneTrip;
-    std::optional<SqlCursorFetch> cursor;
     if (size == ResultSize::Few)
         oneTrip.emplace(db);
-    else
-        cursor.emplace(db, kCursorRows);
     // The reader's buffers are bound for a block of rows: a few rows need no block of a thousand.
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values, size == ResultSize::Few ? 64 : 1024);
     if (!reader.usable())

@@ -41,11 +41,8 @@ SQLHDBC OdbcConnection(const QSqlDatabase &db)
     return *static_cast<const SQLHDBC *>(handle.constData());
 }
 
-// psqlODBC's own connection attributes: preparing statements on the server, reading results
-// through a cursor, and the rows fetched from it at a time.
+// psqlODBC's own connection attribute for preparing statements on the server.
 constexpr SQLINTEGER kServerSidePrepare = 65540;
-constexpr SQLINTEGER kUseDeclareFetch = 65539;
-constexpr SQLINTEGER kFetchRows = 65541;
 
 } // namespace
 
@@ -84,37 +81,6 @@ SqlOneTripStatements::~SqlOneTripStatements()
     if (m_connection != nullptr)
         SQLSetConnectAttr(static_cast<SQLHDBC>(m_connection), kServerSidePrepare,
                           reinterpret_cast<SQLPOINTER>(SQLULEN(m_previous)), 0);
-}
-
-SqlCursorFetch::SqlCursorFetch(const QSqlDatabase &db, int rows)
-{
-    SQLHDBC connection = OdbcConnection(db);
-    if (connection == nullptr || rows <= 0)
-        return;
-    SQLINTEGER mode = 0, fetch = 0;
-    // Another driver does not know the attributes: the statements then simply run as before.
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, kUseDeclareFetch, &mode, 0, nullptr))
-        || !SQL_SUCCEEDED(SQLGetConnectAttr(connection, kFetchRows, &fetch, 0, nullptr)))
-        return;
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(connection, kFetchRows, reinterpret_cast<SQLPOINTER>(SQLLEN(rows)), 0)))
-        return;
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(connection, kUseDeclareFetch, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0))) {
-        SQLSetConnectAttr(connection, kFetchRows, reinterpret_cast<SQLPOINTER>(SQLLEN(fetch)), 0);
-        return;
-    }
-    m_connection = connection;
-    m_previousMode = mode;
-    m_previousRows = fetch;
-}
-
-SqlCursorFetch::~SqlCursorFetch()
-{
-    if (m_connection == nullptr)
-        return;
-    SQLSetConnectAttr(static_cast<SQLHDBC>(m_connection), kUseDeclareFetch,
-                      reinterpret_cast<SQLPOINTER>(SQLULEN(m_previousMode)), 0);
-    SQLSetConnectAttr(static_cast<SQLHDBC>(m_connection), kFetchRows,
-                      reinterpret_cast<SQLPOINTER>(SQLLEN(m_previousRows)), 0);
 }
 
 SqlTransaction::SqlTransaction(QSqlDatabase db)

@@ -78,28 +78,6 @@ private:
     long m_previous = 0;
 };
 
-// A result of many rows read a block at a time from a cursor on the server instead of whole. A
-// psqlODBC connection normally receives every row of a result into a store of its own, grown by
-// doubling as the rows come, before the first is handed over: for tens of thousands of rows that
-// store and its copies are most of the memory a read touches. While this lives, the driver
-// declares a cursor for each query (its UseDeclareFetch mode) and fetches 'rows' at a time,
-// reusing the same room for every block, at the price of one round trip per block. Only inside
-// a transaction (a cursor lives as long as its transaction). The connection's mode comes back
-// at the end; on other drivers nothing changes.
-class SqlCursorFetch
-{
-public:
-    SqlCursorFetch(const QSqlDatabase &db, int rows);
-    ~SqlCursorFetch();
-    SqlCursorFetch(const SqlCursorFetch &) = delete;
-    SqlCursorFetch &operator=(const SqlCursorFetch &) = delete;
-
-private:
-    void *m_connection = nullptr; // the ODBC connection handle while the mode is switched
-    long m_previousMode = 0;
-    long m_previousRows = 0;
-};
-
 // Whether the caller began a transaction on the connection (QSqlDatabase::transaction()) that
 // is not yet ended. Only ODBC connections can tell; others answer false.
 bool InTransaction(const QSqlDatabase &db);
