@@ -8,32 +8,24 @@
 
 void TOpenCode::Rebuild(const QList<TCodeRow> &rows)
 {
-    std::vector<TNodeInfos> nodes(static_cast<size_t>(rows.size()));
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const TCodeRow &row = rows.at(static_cast<qsizetype>(i));
-        // The texts are shared with the rows, not copied.
-        TNodeInfos &node = nodes[i];
-        node.Code = row.Code;
-        node.SupCode = row.SupCode;
-        node.CodeAbr2 = row.Name;
-        node.CodeLeaf = row.Leaf;
-    }
-    Rebuild(std::move(nodes));
-}
-
-void TOpenCode::Rebuild(std::vector<TNodeInfos> nodes)
-{
     m_topNodes.clear();
     m_byCode.clear();
     m_nodes.clear();
-    m_storage = std::move(nodes);
+    m_storage.reset();
 
-    const size_t count = m_storage.size();
+    const size_t count = static_cast<size_t>(rows.size());
+    m_storage = std::make_unique<TNodeInfos[]>(count);
     m_nodes.reserve(count);
-    m_byCode.reserve(static_cast<qsizetype>(count));
-    for (TNodeInfos &node : m_storage) {
-        node.Parent = node.FirstChild = node.NextSibling = nullptr;
-        m_nodes.push_back(&node);
+    m_byCode.reserve(rows.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TCodeRow &row = rows.at(static_cast<qsizetype>(i));
+        // The texts are shared with the rows, not copied.
+        TNodeInfos *node = &m_storage[i];
+        node->Code = row.Code;
+        node->SupCode = row.SupCode;
+        node->CodeAbr2 = row.Name;
+        node->CodeLeaf = row.Leaf;
+        m_nodes.push_back(node);
     }
     // Codes may repeat in a filtered or damaged set; look-ups find the first. Inserting from
     // the last node back lets the first win with one hash operation per node.
@@ -54,7 +46,7 @@ void TOpenCode::Rebuild(std::vector<TNodeInfos> nodes)
             continue;
         }
         node->Parent = parent;
-        TNodeInfos *&last = lastChild[static_cast<size_t>(parent - m_storage.data())];
+        TNodeInfos *&last = lastChild[static_cast<size_t>(parent - m_storage.get())];
         if (last)
             last->NextSibling = node;
         else

@@ -26,9 +26,6 @@ public:
 
     // Frees the old nodes, builds the tree from the rows and notifies every bound owner.
     void Rebuild(const QList<TCodeRow> &rows);
-    // The same from nodes whose texts (Code, SupCode, CodeAbr2, CodeLeaf) are filled in, in
-    // query order, and whose links are still empty: a load fills them straight from its rows.
-    void Rebuild(std::vector<TNodeInfos> nodes);
 
     // Every node in load order.
     const std::vector<TNodeInfos *> &Nodes() const { return m_nodes; }
@@ -61,7 +58,7 @@ private:
     void Notify();
 
     // The nodes live in one block (a set is built whole and freed whole); m_nodes points into it.
-    std::vector<TNodeInfos> m_storage;
+    std::unique_ptr<TNodeInfos[]> m_storage;
     std::vector<TNodeInfos *> m_nodes;
     QHash<QString, TNodeInfos *> m_byCode;
     QList<TNodeInfos *> m_topNodes;

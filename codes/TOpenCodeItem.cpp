@@ -54,16 +54,16 @@ QString FrequenceSql(const QString &table, bool organisation)
 
 // Loads run read only (SqlTransaction.h): the code query carries a fragment stored in the
 // database, and whatever it hides must not change anything. Rows are read in blocks of bound
-// columns, take(reader, row) taking each where the caller keeps it, after reserve(rows) was told
-// how many the result has (where the driver knows): a set of tens of thousands of codes is
-// otherwise mostly a value object per field and the round trips Qt's driver adds around a
-// statement. A query of few rows (few) goes with its savepoint in one round trip
-// (SqlOneTripStatements); for tens of thousands the driver's mode for that costs more work on
-// the rows than the round trip it saves, so the code query keeps the usual one.
+// columns straight into their texts, make(reader, row, previous) giving the entry of each (previous:
+// the entry before it, nullptr for the first), built in place in the list: a set of tens
+// of thousands of codes is otherwise mostly a value object per field and the round trips Qt's
+// driver adds around a statement. A query of few rows (few) goes with its savepoint in one round
+// trip (SqlOneTripStatements); for tens of thousands the driver's mode for that costs more work
+// on the rows than the round trip it saves, so the code query keeps the usual one.
 enum class ResultSize { Few, Many };
-template <typename Reserve, typename Take>
-void ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
-              ResultSize size, Reserve reserve, Take take)
+template <typename Entry, typename Make>
+QList<Entry> ReadRows(const QString &connectionName, const QString &sql, const QStringList &values,
+                      ResultSize size, Make make)
 {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const SqlReadOnlyScope readOnly(db);
@@ -74,13 +74,15 @@ void ReadRows(const QString &connectionName, const QString &sql, const QStringLi
     OdbcBulk::BlockReader reader(db, DialectAdapter::adapt(sql), values, size == ResultSize::Few ? 64 : 1024);
     if (!reader.usable())
         throw DatabaseError(reader.errorText());
-    reserve(std::max<qint64>(0, reader.resultRows()));
+    QList<Entry> entries;
+    entries.reserve(std::max<qsizetype>(0, reader.resultRows()));
     while (reader.next()) {
         for (int r = 0; r < reader.rows(); ++r)
-            take(reader, r);
+            entries.append(make(reader, r, entries.isEmpty() ? nullptr : &entries.constLast()));
     }
     if (!reader.errorText().isEmpty())
         throw DatabaseError(reader.errorText());
+    return entries;
 }
 
 // The columns of both code queries, in this order.
@@ -126,21 +128,9 @@ void TOpenCodeItem::OpenCodes()
 {
     m_search.Clear();
     m_spellings.clear();
-    m_spellingColumn.clear();
     m_rows.clear();
     m_generation = NextGeneration();
     const QString context = QStringLiteral("代码集 ") + m_table;
-    // The views are told of a failed load too: they show the (now empty) set rather than freed
-    // nodes.
-    const auto fail = [this, &context](const DatabaseError &error) {
-        m_spellings.clear();
-        m_spellingColumn.clear();
-        m_code.Rebuild(std::vector<TNodeInfos>());
-        throw DatabaseError(context + QStringLiteral(": ") + error.text());
-    };
-    // The rows go straight into the tree's nodes; only the initials, which the tree does not
-    // show, are kept beside them.
-    std::vector<TNodeInfos> nodes;
     try {
         // Rows come grouped under their parents and most are leaves: a parent code or leaf
         // flag equal to the previous row's shares its text instead of taking a copy.
@@ -149,50 +139,32 @@ void TOpenCodeItem::OpenCodes()
                        ? *last
                        : reader.text(r, column);
         };
-        ReadRows(m_connectionName, m_codeSql, m_codeValues, ResultSize::Many,
-                 [&](qint64 rows) {
-                     nodes.reserve(size_t(rows));
-                     m_spellingColumn.reserve(rows);
-                 },
-                 [&](const OdbcBulk::BlockReader &reader, int r) {
-                     TNodeInfos node;
-                     const TNodeInfos *previous = nodes.empty() ? nullptr : &nodes.back();
-                     node.Code = reader.text(r, kCode);
-                     node.SupCode = shared(reader, r, kSupCode, previous ? &previous->SupCode : nullptr);
-                     node.CodeAbr2 = reader.text(r, kName);
-                     node.CodeLeaf = shared(reader, r, kLeaf, previous ? &previous->CodeLeaf : nullptr);
-                     // Made before it is added: adding may move the earlier nodes.
-                     nodes.push_back(std::move(node));
-                     m_spellingColumn.append(reader.text(r, kSpelling));
-                 });
+        m_rows = ReadRows<TCodeRow>(m_connectionName, m_codeSql, m_codeValues, ResultSize::Many,
+                                    [&shared](const OdbcBulk::BlockReader &reader, int r, const TCodeRow *previous) {
+                                        return TCodeRow{reader.text(r, kCode),
+                                                        shared(reader, r, kSupCode, previous ? &previous->SupCode : nullptr),
+                                                        reader.text(r, kName), reader.text(r, kSpelling),
+                                                        shared(reader, r, kLeaf, previous ? &previous->Leaf : nullptr)};
+                                    });
     } catch (const DatabaseError &error) {
-        fail(error);
+        // The views are told too: they show the (now empty) set rather than freed nodes.
+        m_rows.clear();
+        m_code.Rebuild(m_rows);
+        throw DatabaseError(context + QStringLiteral(": ") + error.text());
     }
     if (IsOrganisation()) {
         try {
-            for (const TNodeInfos &node : nodes)
-                m_spellings.insert(node.Code, PinyinInitials(m_pinyinQuery, node.CodeAbr2));
+            for (const TCodeRow &row : std::as_const(m_rows))
+                m_spellings.insert(row.Code, PinyinInitials(m_pinyinQuery, row.Name));
         } catch (const DatabaseError &error) {
-            fail(error);
+            // As with a failed load: the views show an empty set.
+            m_spellings.clear();
+            m_rows.clear();
+            m_code.Rebuild(m_rows);
+            throw DatabaseError(context + QStringLiteral(": ") + error.text());
         }
     }
-    m_code.Rebuild(std::move(nodes));
-}
-
-const QList<TCodeRow> &TOpenCodeItem::CodeRows() const
-{
-    if (m_rowsGeneration == m_generation)
-        return m_rows;
-    m_rows.clear();
-    const std::vector<TNodeInfos *> &nodes = m_code.Nodes();
-    m_rows.reserve(static_cast<qsizetype>(nodes.size()));
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const TNodeInfos &node = *nodes[i];
-        m_rows.append(TCodeRow{node.Code, node.SupCode, node.CodeAbr2,
-                               m_spellingColumn.value(static_cast<qsizetype>(i)), node.CodeLeaf});
-    }
-    m_rowsGeneration = m_generation;
-    return m_rows;
+    m_code.Rebuild(m_rows);
 }
 
 void TOpenCodeItem::OpenFrequence()
@@ -201,13 +173,11 @@ void TOpenCodeItem::OpenFrequence()
     // Without a demand the list is the one stored under the empty text (never NULL).
     const QStringList values{m_table, m_demand.isNull() ? QStringLiteral("") : m_demand};
     try {
-        ReadRows(m_connectionName, m_frequenceSql, values, ResultSize::Few,
-                 [this](qint64 rows) { m_frequence.reserve(rows); },
-                 [this](const OdbcBulk::BlockReader &reader, int r) {
-                     m_frequence.append(TSelection{reader.text(r, 0), reader.text(r, 1), false});
-                 });
+        m_frequence = ReadRows<TSelection>(m_connectionName, m_frequenceSql, values, ResultSize::Few,
+                                           [](const OdbcBulk::BlockReader &reader, int r, const TSelection *) {
+                                               return TSelection{reader.text(r, 0), reader.text(r, 1), false};
+                                           });
     } catch (const DatabaseError &error) {
-        m_frequence.clear(); // none of a list read half
         throw DatabaseError(QStringLiteral("常用代码 ") + m_table + QStringLiteral(": ") + error.text());
     }
 }
@@ -229,7 +199,7 @@ QList<TSelection> TOpenCodeItem::FrequentCodes()
 TCodeSearch &TOpenCodeItem::Search()
 {
     if (m_search.Generation() != m_generation || m_search.Generation() == 0)
-        m_search.Load(CodeRows(), m_generation, m_spellings);
+        m_search.Load(m_rows, m_generation, m_spellings);
     return m_search;
 }
 

@@ -24,9 +24,8 @@ public:
     TOpenCodeItem &operator=(const TOpenCodeItem &) = delete;
 
     // The code rows of the last load in query order (CODE, SUP_CODE, CODE_ABR2, CODE_SPELLING,
-    // CODE_LEAF); empty after a failed one. Made from the tree's nodes when first asked for
-    // after a load (the texts are shared, not copied): opening a set needs only the tree.
-    const QList<TCodeRow> &CodeRows() const;
+    // CODE_LEAF); empty after a failed one.
+    const QList<TCodeRow> &CodeRows() const { return m_rows; }
     // Changes with every load (and no two loads of any items share a value), so that what is
     // built from the rows can tell when it is stale.
     quint64 Generation() const { return m_generation; }
@@ -68,9 +67,7 @@ private:
     QString m_connectionName;
     QString m_codeSql;          // with '?' marks for m_codeValues, in order
     QStringList m_codeValues;
-    QStringList m_spellingColumn; // CODE_SPELLING of each node, in query order
-    mutable QList<TCodeRow> m_rows; // made from the nodes by CodeRows()
-    mutable quint64 m_rowsGeneration = 0;
+    QList<TCodeRow> m_rows;
     quint64 m_generation = 0;
     QString m_frequenceSql;     // with '?' marks for the table and the demand
     QList<TSelection> m_frequence; // the stored list of the last load, in slot order
