@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -662,6 +663,9 @@ struct TableShape
 {
     QString signature;
     QHash<QString, QString> types; // lower-case column name -> type
+    // Columns that hold arrays themselves: their values cannot travel as an array of their own
+    // type (an array of arrays is one array of more dimensions to the server).
+    QSet<QString> arrayColumns;
 };
 
 // The per-column signature, spelled alike by the look-up and by the check inside each insert.
@@ -712,7 +716,7 @@ bool lookUpShape(const QSqlDatabase &database, const QString &table, TableShape 
     OdbcBulk::BlockReader reader(
         database,
         QStringLiteral("SELECT a.attname, pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(t.typname),"
-                       " s.signature FROM pg_catalog.pg_attribute a"
+                       " s.signature, t.typcategory = 'A' FROM pg_catalog.pg_attribute a"
                        " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
                        " JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace, (") + kShapeOfTable + QStringLiteral(") AS s(signature)"
                        " WHERE a.attrelid = CAST(? AS pg_catalog.regclass) AND a.attnum > 0 AND NOT a.attisdropped"),
@@ -726,6 +730,8 @@ bool lookUpShape(const QSqlDatabase &database, const QString &table, TableShape 
         for (int r = 0; r < reader.rows(); ++r) {
             shape->types.insert(reader.text(r, 0), reader.text(r, 1));
             shape->signature = reader.text(r, 2);
+            if (reader.value(r, 3).toBool())
+                shape->arrayColumns.insert(reader.text(r, 0));
         }
     if (!reader.errorText().isEmpty()) {
         *error = reader.errorText();
@@ -736,20 +742,25 @@ bool lookUpShape(const QSqlDatabase &database, const QString &table, TableShape 
 
 // The statement for a block: the arrays are unnested side by side in the select list (which
 // walks them in step, where unnest in FROM would first copy each into a store of its own) and
-// each value is read by its column's type. A column the table does not have is left as text
+// each array is read as an array of its column's type, so every value goes through that type's
+// input once (reading text arrays and casting each element costs a quarter more on the server,
+// for the same values and the same messages). A column the table does not have is left as text
 // for the server to name.
 QString unnestInsert(const QString &table, const QStringList &columns, const TableShape &shape)
 {
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
         + QStringLiteral(") SELECT ");
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QString type = shape.types.value(columns.at(c).toLower());
+        const QString column = columns.at(c).toLower();
+        const QString type = shape.types.value(column);
         if (c > 0)
             sql += QStringLiteral(", ");
         if (type.isEmpty())
             sql += QStringLiteral("unnest(CAST(? AS text[]))");
-        else
+        else if (shape.arrayColumns.contains(column))
             sql += QStringLiteral("CAST(unnest(CAST(? AS text[])) AS ") + type + QLatin1Char(')');
+        else
+            sql += QStringLiteral("unnest(CAST(? AS ") + type + QStringLiteral("[]))");
     }
     return sql + QStringLiteral(" WHERE (") + kShapeOfTable + QStringLiteral(") = ?");
 }

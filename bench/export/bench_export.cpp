@@ -3,12 +3,16 @@
 //   ours:   FullPackageExporter (return package, no photos): one cursor per table for the
 //           whole subtree, rows into the organisations' data files, then the archive
 //   theirs: COPY (the same columns of the same rows, one statement per table) TO STDOUT
+//   floor:  the same statements read through the ODBC driver into bound buffers in blocks, in
+//           no particular order, and nothing done with the rows: what any export through ODBC
+//           pays before it writes a byte, so COPY's time over it is the best ratio one can reach
 // The database comes from the argument, the connection from $MARROWFIELD_INI
 // (bench/export/run-bench.sh prepares both). Prints rows, wall times, rows per second, the
 // ratio and the export's peak resident size.
 
 #include "bench/support/LibpqBaseline.h"
 
+#include "common/OdbcBulk.h"
 #include "common/ProgressSink.h"
 #include "common/uPublic.h"
 #include "metadata/OpenStructure.h"
@@ -97,6 +101,21 @@ int main(int argc, char *argv[])
     const double copySeconds = double(timer.nsecsElapsed()) / 1e9;
     PQfinish(pq);
 
+    timer.restart();
+    qint64 driverRows = 0;
+    for (const TExportTable &table : plan) {
+        QString sql = ExportRowQuery(table);
+        sql.replace(QStringLiteral("= :C"), subtree);
+        OdbcBulk::BlockReader reader(db, sql, {}, 10000, OdbcBulk::BlockReader::Columns::AsDescribed);
+        if (!reader.usable()) {
+            std::fprintf(stderr, "driver read failed for %s: %s\n", qPrintable(table.name), qPrintable(reader.errorText()));
+            return 1;
+        }
+        while (reader.next())
+            driverRows += reader.rows();
+    }
+    const double driverSeconds = double(timer.nsecsElapsed()) / 1e9;
+
     QTemporaryDir out;
     TFullExportRequest request;
     request.mode = QLatin1Char('1');
@@ -124,5 +143,7 @@ int main(int argc, char *argv[])
     std::printf("  of which opening the cursors %.2f s, data files %.2f s, packing and the rest %.2f s\n",
                 phases.walkStarted, phases.packingStarted - phases.walkStarted, oursSeconds - phases.packingStarted);
     std::printf("ratio (export rows/s : COPY rows/s) %.2f\n", copySeconds / oursSeconds);
+    std::printf("driver alone (the same rows into bound buffers, %lld rows) %.2f s: best ratio through ODBC %.2f\n",
+                static_cast<long long>(driverRows), driverSeconds, copySeconds / driverSeconds);
     return 0;
 }

@@ -17,5 +17,7 @@ if [ -z "$sql" ]; then
     python3 "$root/scripts/gen-demo-county.py" --members "$members" --sql "$sql"
 fi
 load_county bench_export "$sql"
-bench_psql bench_export -c "ANALYZE" >/dev/null 2>&1
+# Vacuumed as a database in use would be: the first read after a bulk load sets every row's
+# hint bits, which would slow whichever step reads first (the baseline).
+bench_psql bench_export -c "VACUUM ANALYZE" >/dev/null 2>&1
 XDG_CACHE_HOME="$work/cache" "$build/bench/bin/bench_export" bench_export

@@ -5,6 +5,10 @@
 // our time: 1 means as fast as the server's own copy). The baseline copies into a temporary
 // table, which has no index to keep and writes no WAL; a second figure, table_copy_ms, is the
 // server's own DELETE and COPY of the same rows into A01 itself (rolled back), with its ratio.
+// A third, insert_floor_ms, is the server's own DELETE and `INSERT … SELECT` of the same rows,
+// already on the server, into A01 (rolled back): no client takes part, so it bounds every receive
+// that writes through INSERT, as every ODBC client must (psqlODBC cannot send COPY FROM STDIN);
+// floor_ratio is the best ratio such a receive could reach.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_increment    (MARROWFIELD_BENCH_ROWS: the member count, 10000 by default)
@@ -96,7 +100,7 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
     request.packageOrgCode = kOrg;
     NullProgressSink progress;
     QuietPrompter prompter;
-    double ours = 0, copy = 0, tableCopy = 0;
+    double ours = 0, copy = 0, tableCopy = 0, insertFloor = 0;
     bool received = true;
     for (auto _ : state) {
         copy = LibpqBaseline::medianMs(3, [&] {
@@ -107,6 +111,12 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
             LibpqBaseline::exec(pg, QStringLiteral("BEGIN"));
             LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM A01 WHERE A0000 LIKE 'BN^%'"));
             LibpqBaseline::copyIn(pg, QStringLiteral("A01"), copyRows);
+            LibpqBaseline::exec(pg, QStringLiteral("ROLLBACK"));
+        });
+        insertFloor = LibpqBaseline::medianMs(3, [&] {
+            LibpqBaseline::exec(pg, QStringLiteral("BEGIN"));
+            LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM A01 WHERE A0000 LIKE 'BN^%'"));
+            LibpqBaseline::exec(pg, QStringLiteral("INSERT INTO A01 SELECT * FROM copy_in"));
             LibpqBaseline::exec(pg, QStringLiteral("ROLLBACK"));
         });
         ours = LibpqBaseline::medianMs(3, [&] {
@@ -120,6 +130,8 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
     state.counters["ratio"] = copy / ours;
     state.counters["table_copy_ms"] = tableCopy;
     state.counters["ratio_to_table_copy"] = tableCopy / ours;
+    state.counters["insert_floor_ms"] = insertFloor;
+    state.counters["floor_ratio"] = copy / insertFloor;
     PQfinish(pg);
 }
 

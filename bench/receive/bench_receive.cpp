@@ -3,6 +3,10 @@
 //           (unpacked, read, checked) and received into an emptied copy of the database
 //   theirs: every business table's rows of the source, COPY … TO STDOUT through libpq (not
 //           timed), then COPY … FROM STDIN into an empty temporary copy of the table (timed)
+//   floor:  the server's own INSERT … SELECT of those rows, already on the server, into the
+//           emptied live tables with their indexes (timed, rolled back). No client takes part,
+//           so it bounds every receive that writes through INSERT, as every ODBC client must
+//           (psqlODBC cannot send COPY FROM STDIN): the best ratio such a receive could reach.
 // Prints rows, wall times, rows per second, the ratio and the peak resident memory of the
 // receive. bench/receive/run-bench.sh prepares the databases.
 #include "common/ProgressSink.h"
@@ -116,6 +120,16 @@ int main(int argc, char **argv)
             return 1;
         copySeconds += copyTimer.nsecsElapsed() / 1e9;
     }
+    // The receive filled the live tables: they are emptied inside the transaction, not timed.
+    LibpqBaseline::exec(into, u"TRUNCATE "_s + tables.join(u", "_s));
+    double floorSeconds = 0;
+    for (const QString &table : tables) {
+        QElapsedTimer insertTimer;
+        insertTimer.start();
+        if (!LibpqBaseline::exec(into, u"INSERT INTO "_s + table + u" SELECT * FROM copy_"_s + table))
+            return 1;
+        floorSeconds += insertTimer.nsecsElapsed() / 1e9;
+    }
     LibpqBaseline::exec(into, u"ROLLBACK"_s);
     PQfinish(from);
     PQfinish(into);
@@ -127,6 +141,8 @@ int main(int argc, char **argv)
     std::printf("  of which choosing (unpack, read the index): %.2f s\n", chooseSeconds);
     std::printf("COPY FROM: %8.2f s  %10.0f rows/s\n", copySeconds, theirs);
     std::printf("ratio receive / COPY FROM: %.2f (target at least 0.30)\n", ours / theirs);
+    std::printf("server's own INSERT … SELECT into the live tables: %.2f s, best ratio through INSERT: %.2f\n",
+                floorSeconds, copySeconds / floorSeconds);
     std::printf("peak resident memory of the receive: %.0f MiB (target under 256)\n", peak);
     return 0;
 }

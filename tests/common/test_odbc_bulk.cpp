@@ -318,9 +318,9 @@ struct TrickyValue
 
 const QString kTrickyTable = u"CREATE TEMPORARY TABLE BULK_TRICKY (K integer, NAME varchar(20), CODE char(4),"
                              " DAY date, STAMP timestamp(0), AMOUNT numeric(12,2), RATE float8, FLAG boolean,"
-                             " NOTE text)"_s;
+                             " NOTE text, TAGS text[])"_s;
 const QStringList kTrickyColumns = {u"K"_s,      u"NAME"_s, u"CODE"_s, u"DAY"_s, u"STAMP"_s,
-                                    u"AMOUNT"_s, u"RATE"_s, u"FLAG"_s, u"NOTE"_s};
+                                    u"AMOUNT"_s, u"RATE"_s, u"FLAG"_s, u"NOTE"_s, u"TAGS"_s};
 
 QList<TrickyValue> trickyValues()
 {
@@ -358,6 +358,7 @@ QList<TrickyValue> trickyValues()
          u"value too long for type character varying(20)"_s},
         {"a fixed-width text too long is refused", "CODE", u"abcde"_s, true, false, {},
          u"value too long for type character(4)"_s},
+        {"an array column", "TAGS", u"{a,\"b c\",NULL}"_s, true, false, u"{a,\"b c\",NULL}"_s, {}},
     };
 }
 
@@ -390,8 +391,9 @@ TEST(OdbcBulk, InsertRowsWritesTrickyValuesExactly)
     ASSERT_TRUE(query.exec(kTrickyTable)) << query.lastError().text().toStdString();
     const QList<TrickyValue> cases = trickyValues();
     // Each case is its own row: the key column holds the row number unless the case is about
-    // the key itself, which then gets its row found by the NOTE column.
-    int k = 0;
+    // the key itself, which then gets its row found by the NOTE column. The row numbers start
+    // above the keys those cases write (42), so that no two rows share a key.
+    int k = 100;
     for (const bool flat : {false, true}) {
         for (const TrickyValue &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (flat ? " (flat rows)" : " (row lists)"));
@@ -451,9 +453,10 @@ TEST(OdbcBulk, InsertRowsWritesTrickyValuesExactly)
             rows.append(QStringView());
         // The long text once only: the block stays small enough for a test.
         rows.append(c.value.size() > 1000 && i >= int(accepted.size()) ? QStringView(u"short") : QStringView(c.value));
+        rows.append(QStringView());
     }
     QString error;
-    ASSERT_TRUE(OdbcBulk::InsertRows(db, u"BULK_TRICKY"_s, kTrickyColumns, rows, QList<bool>(9, true), &error))
+    ASSERT_TRUE(OdbcBulk::InsertRows(db, u"BULK_TRICKY"_s, kTrickyColumns, rows, QList<bool>(kTrickyColumns.size(), true), &error))
         << error.toStdString();
     ASSERT_TRUE(query.exec(u"SELECT K, NOTE FROM BULK_TRICKY ORDER BY K"_s));
     int seen = 0;
