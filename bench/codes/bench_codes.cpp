@@ -165,6 +165,9 @@ void BM_OpenCodeSetVsLibpq(benchmark::State &state)
     state.counters["read_ms"] = Median(read);
     state.counters["libpq_ms"] = Median(libpq);
     state.counters["ratio"] = Median(ours) / Median(libpq);
+    // What any open through ODBC pays before it makes a node: the driver's run and the rows read
+    // out as texts, against the same libpq fetch.
+    state.counters["read_ratio"] = Median(read) / Median(libpq);
     state.counters["open_cpu_ms"] = Median(oursCpu);
     state.counters["libpq_cpu_ms"] = Median(libpqCpu);
     state.counters["cpu_ratio"] = Median(oursCpu) / Median(libpqCpu);

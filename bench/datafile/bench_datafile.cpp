@@ -4,7 +4,9 @@
 // with the bulk insert) beside the same COPY FROM. Three sizes show how the cost grows; each
 // line prints both times, the ratio (baseline time / our time: 1 means as fast as the server's
 // own copy) and the peak resident size of that step alone (VmHWM, reset before each step); the
-// receive also prints the time spent in the bulk insert alone (insert_ms) and its ratio.
+// receive also prints the time spent in the bulk insert alone (insert_ms) and its ratio. The
+// write also prints the driver's own share (driver_ms: the rows read through ODBC into bound
+// buffers, nothing written) and the best ratio a writer through ODBC could reach (floor_ratio).
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_datafile [--benchmark_filter=...]    (MARROWFIELD_BENCH_ROWS: the largest row count)
@@ -141,14 +143,26 @@ void BM_Write(benchmark::State &state)
     const int rows = int(state.range(0));
     PGconn *pg = LibpqBaseline::connect(g_database);
     QTemporaryDir dir;
-    double ours = 0, copy = 0, peak = 0;
+    double ours = 0, copy = 0, peak = 0, driver = 0;
     for (auto _ : state) {
         copy = LibpqBaseline::medianMs(3, [&] { LibpqBaseline::copyOut(pg, memberRows(rows), nullptr); });
+        // The same rows through the ODBC driver into the writer's bound buffers, and nothing
+        // written: what any writer through ODBC pays before its first byte.
+        driver = LibpqBaseline::medianMs(3, [&] {
+            QSqlQuery query(QSqlDatabase::database(kConnection));
+            query.setForwardOnly(true);
+            query.exec(memberRows(rows));
+            OdbcBulk::BlockReader reader(query);
+            while (reader.next())
+                benchmark::DoNotOptimize(reader.rows());
+        });
         LibpqBaseline::resetPeak();
         ours = LibpqBaseline::medianMs(3, [&] { writeOrg(dir.path(), rows); });
         peak = LibpqBaseline::peakRssMb();
     }
     report(state, ours, copy, peak);
+    state.counters["driver_ms"] = driver;
+    state.counters["floor_ratio"] = copy / driver;
     state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("001/data.xml"))).size()) / 1048576.0;
     PQfinish(pg);
 }
