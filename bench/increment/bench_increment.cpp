@@ -5,10 +5,12 @@
 // our time: 1 means as fast as the server's own copy). The baseline copies into a temporary
 // table, which has no index to keep and writes no WAL; a second figure, table_copy_ms, is the
 // server's own DELETE and COPY of the same rows into A01 itself (rolled back), with its ratio.
-// A third, insert_floor_ms, is the server's own DELETE and `INSERT … SELECT` of the same rows,
-// already on the server, into A01 (rolled back): no client takes part, so it bounds every receive
-// that writes through INSERT, as every ODBC client must (psqlODBC cannot send COPY FROM STDIN);
-// floor_ratio is the best ratio such a receive could reach.
+// A third, insert_floor_ms, is the server's own part of the same work with no client: the
+// members' rows deleted from A01 and from every other member table (a changed member's rows are
+// replaced in all of them), then `INSERT … SELECT` of the same rows, already on the server, into
+// A01 (rolled back). It bounds every receive that writes through INSERT, as every ODBC client
+// must (psqlODBC cannot send COPY FROM STDIN); floor_ratio is the best ratio such a receive
+// could reach.
 //
 // Needs the test server: source the env file of scripts/dev-testdb.sh first.
 //   bench_increment    (MARROWFIELD_BENCH_ROWS: the member count, 10000 by default)
@@ -21,6 +23,7 @@
 #include "packages/format/recordset/RecordSet.h"
 #include "packages/increment/IncrementQuery.h"
 #include "packages/increment/IncrementReceive.h"
+#include "packages/increment/IncrementTables.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -113,9 +116,16 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
             LibpqBaseline::copyIn(pg, QStringLiteral("A01"), copyRows);
             LibpqBaseline::exec(pg, QStringLiteral("ROLLBACK"));
         });
+        // Known to the planner, as the receive's own key table is, so that each delete joins.
+        LibpqBaseline::exec(pg, QStringLiteral("ANALYZE copy_in"));
         insertFloor = LibpqBaseline::medianMs(3, [&] {
             LibpqBaseline::exec(pg, QStringLiteral("BEGIN"));
             LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM A01 WHERE A0000 LIKE 'BN^%'"));
+            for (const QString &table : IncrementTables::DeleteOrder())
+                if (table != u"A01" && (table.startsWith(u'A') || table.startsWith(u'C') || table == u"MFAMILY")
+                    && table != u"C04" && table != u"C20")
+                    LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM ") + table
+                                                + QStringLiteral(" WHERE A0000 IN (SELECT A0000 FROM copy_in)"));
             LibpqBaseline::exec(pg, QStringLiteral("INSERT INTO A01 SELECT * FROM copy_in"));
             LibpqBaseline::exec(pg, QStringLiteral("ROLLBACK"));
         });
