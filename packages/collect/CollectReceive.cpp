@@ -5,7 +5,6 @@
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
 #include "common/SqlQuery.h"
-#include "common/SqlTransaction.h"
 #include "packages/format/recordset/RecordSet.h"
 #include "packages/format/recordset/RecordSetValueText.h"
 #include "packages/increment/FilesAfterCommit.h"
@@ -17,15 +16,6 @@
 #include <QFileInfo>
 
 namespace {
-
-struct CollectFailure
-{
-    QString text;
-};
-
-struct Cancelled
-{
-};
 
 const QString kPartyGroup = QStringLiteral("711");
 
@@ -87,7 +77,7 @@ private:
     {
         m_progress.processEvents();
         if (m_progress.cancelled())
-            throw Cancelled{};
+            throw TReceiveCancelled{};
     }
 
     void BuildTmpTable()
@@ -114,7 +104,7 @@ private:
             return;
         RecordSet rows;
         if (!rows.loadXml(path))
-            throw CollectFailure{table + QStringLiteral(".xml: ") + rows.errorString()};
+            throw TReceiveRefusal{table + QStringLiteral(".xml: ") + rows.errorString()};
         const QStringList live = IncrementQuery::LiveColumns(m_db, table);
         QStringList columns;
         QList<int> fields;
@@ -149,7 +139,7 @@ private:
                                               {{QStringLiteral("O"), m_request.orgCode},
                                                {QStringLiteral("BELOW"), Sql::BelowPattern(m_request.orgCode)}});
         if (stray.next())
-            throw CollectFailure{QStringLiteral("人员 %1 的组织 %2 不在数据包组织 %3 之下")
+            throw TReceiveRefusal{QStringLiteral("人员 %1 的组织 %2 不在数据包组织 %3 之下")
                                      .arg(stray.value(0).toString(), stray.value(1).toString(), m_request.orgCode)};
     }
 
@@ -208,7 +198,7 @@ private:
             code.chop(4);
         const QString folder = ReceivedFileNames::OrgPhotoFolder(m_request.photoRoot, code);
         if (folder.isEmpty())
-            throw CollectFailure{QStringLiteral("组织编码不能用作文件夹名：%1").arg(code)};
+            throw TReceiveRefusal{QStringLiteral("组织编码不能用作文件夹名：%1").arg(code)};
         const QDir base(source);
         QDirIterator files(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -247,28 +237,19 @@ int ReceiveCollectionPackage(const TCollectReceiveRequest &request, const QSqlDa
     TCollectReceiveOutcome &result = outcome != nullptr ? *outcome : local;
     result = {};
     CollectReceiver receiver(request, db, progress, result);
+    QString refused;
     try {
-        const QString refused = receiver.Check();
-        if (!refused.isEmpty()) {
-            result.error = refused;
-            prompter.ShowInfo(refused);
-            return -1;
-        }
-        SqlTransaction transaction(db);
-        const TMemberMoveWatch moves(db, request.checkOnly);
-        receiver.Run();
-        if (!request.checkOnly)
-            transaction.Commit();
-        result.membersMoved = moves.Moves();
-    } catch (const Cancelled &) {
-        result.cancelled = true;
-        result.error = QStringLiteral("已取消");
-        return -1;
-    } catch (const CollectFailure &failure) {
-        result.error = failure.text;
+        refused = receiver.Check();
     } catch (const DatabaseError &error) {
         result.error = error.text();
     }
+    if (!refused.isEmpty()) {
+        result.error = refused;
+        prompter.ShowInfo(refused);
+        return -1;
+    }
+    if (result.error.isEmpty() && !ReceiveInTransaction(db, request.checkOnly, result, [&receiver] { receiver.Run(); }))
+        return -1;
     return EndReceive(result, request.checkOnly, receiver.Files(),
                       {QStringLiteral("接收完成！"), QStringLiteral("接收完成！\n以下照片未能写入：\n")}, prompter,
                       [&result] {

@@ -5,7 +5,6 @@
 #include "common/ProgressSink.h"
 #include "common/Prompter.h"
 #include "common/SqlNames.h"
-#include "common/SqlTransaction.h"
 #include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
 #include "packages/format/recordset/RecordSetRows.h"
@@ -22,15 +21,6 @@
 #include <QSet>
 
 namespace {
-
-struct ReceiveFailure
-{
-    QString text;
-};
-
-struct Cancelled
-{
-};
 
 const QString kVersionMismatch = QStringLiteral("上报增量数据包与库中数据版本不一致,请进行全库上报接收。");
 
@@ -132,11 +122,11 @@ public:
     {
         TQryXml info(false);
         if (!info.Open(m_folder))
-            throw ReceiveFailure{info.ErrorText()};
+            throw TReceiveRefusal{info.ErrorText()};
         m_outPhoto = info.GetInfo(QStringLiteral("outphoto")) != u"0";
         m_outOrgLife = info.GetInfo(QStringLiteral("outorglife")) != u"0";
         if (m_request.packageOrgCode.isEmpty())
-            throw ReceiveFailure{QStringLiteral("数据包没有组织编码")};
+            throw TReceiveRefusal{QStringLiteral("数据包没有组织编码")};
 
         if (!m_request.packageVersion.isEmpty())
             CheckVersion();
@@ -156,7 +146,7 @@ private:
     {
         m_progress.processEvents();
         if (m_progress.cancelled())
-            throw Cancelled{};
+            throw TReceiveCancelled{};
     }
 
     void CheckVersion()
@@ -166,13 +156,13 @@ private:
         bool number = false;
         const int version = m_request.packageVersion.trimmed().toInt(&number);
         if (!row.next() || !number || row.value(0).isNull() || row.value(0).toInt() != version)
-            throw ReceiveFailure{kVersionMismatch};
+            throw TReceiveRefusal{kVersionMismatch};
     }
 
     void RequireInSubtree(const QString &code, const QString &where)
     {
         if (!ReceivedFileNames::IsInSubtree(code, m_request.packageOrgCode))
-            throw ReceiveFailure{QStringLiteral("%1 中的组织 %2 不在数据包组织 %3 之下")
+            throw TReceiveRefusal{QStringLiteral("%1 中的组织 %2 不在数据包组织 %3 之下")
                                      .arg(where, code, m_request.packageOrgCode)};
     }
 
@@ -183,7 +173,7 @@ private:
         if (!QFileInfo(path).isFile())
             return false;
         if (!list.loadXml(path))
-            throw ReceiveFailure{name + QStringLiteral(": ") + list.errorString()};
+            throw TReceiveRefusal{name + QStringLiteral(": ") + list.errorString()};
         return true;
     }
 
@@ -197,7 +187,7 @@ private:
             error = QStringLiteral("无法打开文件 %1：%2").arg(path, device.errorString());
         else if (RecordSetXml::read(device, file.fields, file.rows, &error))
             return;
-        throw ReceiveFailure{name + QStringLiteral(": ") + error};
+        throw TReceiveRefusal{name + QStringLiteral(": ") + error};
     }
 
     QString Text(const RecordSet &list, int row, const QString &field) const
@@ -451,7 +441,7 @@ private:
             return {};
         const QString folder = ReceivedFileNames::OrgPhotoFolder(m_request.photoRoot, code);
         if (folder.isEmpty())
-            throw ReceiveFailure{QStringLiteral("组织编码不能用作文件夹名：%1").arg(code)};
+            throw TReceiveRefusal{QStringLiteral("组织编码不能用作文件夹名：%1").arg(code)};
         return folder;
     }
 
@@ -472,7 +462,7 @@ private:
             const QString member = Text(pictures, i, QStringLiteral("A0000"));
             const QString name = ReceivedFileNames::MemberPhotoName(member);
             if (name.isEmpty())
-                throw ReceiveFailure{QStringLiteral("人员编码不能用作文件名：%1").arg(member)};
+                throw TReceiveRefusal{QStringLiteral("人员编码不能用作文件名：%1").arg(member)};
             if (!folders.contains(code))
                 folders.insert(code, LiveOrgFolder(code));
             const QString folder = folders.value(code);
@@ -489,7 +479,7 @@ private:
             return;
         RecordSet attachments;
         if (!LoadList(attachments, QStringLiteral("DLIFEACCESSORIES.xml")))
-            throw ReceiveFailure{QStringLiteral("数据包有 orglife 文件夹却没有 DLIFEACCESSORIES.xml")};
+            throw TReceiveRefusal{QStringLiteral("数据包有 orglife 文件夹却没有 DLIFEACCESSORIES.xml")};
         m_progress.setText(QStringLiteral("正在处理组织生活附件..."));
         // The records the package carries: those of its attachment rows and of its DLIFE rows.
         QStringList records;
@@ -498,7 +488,7 @@ private:
             const QString record = Text(attachments, i, QStringLiteral("dlifecode"));
             const QString code = Text(attachments, i, QStringLiteral("acccode"));
             if (!ReceivedFileNames::IsSafeName(record) || !ReceivedFileNames::IsSafeName(code))
-                throw ReceiveFailure{QStringLiteral("组织生活附件的编码不能用作文件名：%1 %2").arg(record, code)};
+                throw TReceiveRefusal{QStringLiteral("组织生活附件的编码不能用作文件名：%1 %2").arg(record, code)};
             if (!records.contains(record))
                 records.append(record);
             const QString source = m_folder + QStringLiteral("orglife/") + code;
@@ -510,7 +500,7 @@ private:
             for (int i = 0; i < lives.rowCount(); ++i) {
                 const QString record = Text(lives, i, QStringLiteral("DLIFECODE"));
                 if (!ReceivedFileNames::IsSafeName(record))
-                    throw ReceiveFailure{QStringLiteral("组织生活编码不能用作文件夹名：%1").arg(record)};
+                    throw TReceiveRefusal{QStringLiteral("组织生活编码不能用作文件夹名：%1").arg(record)};
                 if (!records.contains(record))
                     records.append(record);
             }
@@ -590,22 +580,8 @@ int ReceiveIncrementalPackage(const TIncrementReceiveRequest &request, const QSq
     TIncrementReceiveOutcome &result = outcome != nullptr ? *outcome : local;
     result = {};
     IncrementReceiver receiver(request, db, progress, result);
-    try {
-        SqlTransaction transaction(db);
-        const TMemberMoveWatch moves(db, request.checkOnly);
-        receiver.Run();
-        if (!request.checkOnly)
-            transaction.Commit();
-        result.membersMoved = moves.Moves();
-    } catch (const Cancelled &) {
-        result.cancelled = true;
-        result.error = QStringLiteral("已取消");
+    if (!ReceiveInTransaction(db, request.checkOnly, result, [&receiver] { receiver.Run(); }))
         return -1;
-    } catch (const ReceiveFailure &failure) {
-        result.error = failure.text;
-    } catch (const DatabaseError &error) {
-        result.error = error.text();
-    }
     return EndReceive(result, request.checkOnly, receiver.Files(),
                       {QStringLiteral("接收成功"), QStringLiteral("接收成功，但以下文件未能写入：\n")}, prompter,
                       [&result] {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class IPrompter;
+class QSqlDatabase;
 class TFilesAfterCommit;
 
 // What every package receive that writes files after its commit tells its caller, whatever
@@ -21,6 +22,24 @@ struct TReceiveEnding
     QStringList filesWritten;    // files and folders written after the commit (checked only: that would be)
     QList<TMemberMove> membersMoved; // checked only: the members the receive would move
 };
+
+// What a receiver throws from inside its transaction: a refusal with the text to show, or the
+// user's stop.
+struct TReceiveRefusal
+{
+    QString text;
+};
+
+struct TReceiveCancelled
+{
+};
+
+// Runs 'receive' in one transaction on 'db', committed unless only checking (a dry run also
+// notes the members the receive would move). A refusal or a database error rolls back and
+// lands in ending.error; a stop rolls back, sets ending.cancelled and answers false, and the
+// receive then ends without a message.
+bool ReceiveInTransaction(const QSqlDatabase &db, bool checkOnly, TReceiveEnding &ending,
+                          const std::function<void()> &receive);
 
 // The texts a receiver ends with when its rows are in.
 struct TReceiveEndingTexts
