@@ -122,8 +122,7 @@ void BM_ReceiveVsCopyFrom(benchmark::State &state)
             LibpqBaseline::exec(pg, QStringLiteral("BEGIN"));
             LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM A01 WHERE A0000 LIKE 'BN^%'"));
             for (const QString &table : IncrementTables::DeleteOrder())
-                if (table != u"A01" && (table.startsWith(u'A') || table.startsWith(u'C') || table == u"MFAMILY")
-                    && table != u"C04" && table != u"C20")
+                if (IncrementTables::IsMemberTable(table))
                     LibpqBaseline::exec(pg, QStringLiteral("DELETE FROM ") + table
                                                 + QStringLiteral(" WHERE A0000 IN (SELECT A0000 FROM copy_in)"));
             LibpqBaseline::exec(pg, QStringLiteral("INSERT INTO A01 SELECT * FROM copy_in"));

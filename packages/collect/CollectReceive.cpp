@@ -140,7 +140,7 @@ private:
                                                {QStringLiteral("BELOW"), Sql::BelowPattern(m_request.orgCode)}});
         if (stray.next())
             throw TReceiveRefusal{QStringLiteral("人员 %1 的组织 %2 不在数据包组织 %3 之下")
-                                     .arg(stray.value(0).toString(), stray.value(1).toString(), m_request.orgCode)};
+                                      .arg(stray.value(0).toString(), stray.value(1).toString(), m_request.orgCode)};
     }
 
     void DealImportData()

@@ -29,15 +29,6 @@ bool IsOrgLifeTable(const QString &t)
     return t == u"FACTMEMBERS" || t == u"SHOULDMEMBERS" || t == u"DLIFEACCESSORIES";
 }
 
-// Member tables whose rows go with the member: A and C tables and MFAMILY, but not A01 and the
-// dues tables, which have rules of their own.
-bool IsMemberTable(const QString &t)
-{
-    if (t == u"A01" || t == u"C04" || t == u"C20")
-        return false;
-    return t.startsWith(u'A') || t.startsWith(u'C') || t == u"MFAMILY";
-}
-
 // A table file of the package as it was read: its values stay in the file's text until asked
 // for, so that tens of thousands of rows cost no value objects of their own.
 struct TableFile
@@ -163,7 +154,7 @@ private:
     {
         if (!ReceivedFileNames::IsInSubtree(code, m_request.packageOrgCode))
             throw TReceiveRefusal{QStringLiteral("%1 中的组织 %2 不在数据包组织 %3 之下")
-                                     .arg(where, code, m_request.packageOrgCode)};
+                                      .arg(where, code, m_request.packageOrgCode)};
     }
 
     // A list file, or nothing when the package lacks it.
@@ -264,7 +255,7 @@ private:
                 for (const QString &table : order) {
                     if (table == u"A01")
                         deletes.append({table, QStringLiteral("DELETE FROM A01 USING INC_KEYS k WHERE A01.A0000 = k.A0000 AND A01.A0160 = k.D0107")});
-                    else if (IsMemberTable(table))
+                    else if (IncrementTables::IsMemberTable(table))
                         deletes.append({table, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE A0000 IN (SELECT A0000 FROM INC_KEYS)")});
                 }
                 KeyTable({QStringLiteral("A0000"), QStringLiteral("D0107")}, keys);
@@ -563,7 +554,7 @@ TBoundStatement IncrementalDeleteStatement(const QString &table, const QString &
             ? TBoundStatement{QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE D0107 = :O"), {{o, orgCode}}}
             : TBoundStatement{};
     }
-    if (IsMemberTable(t)) {
+    if (IncrementTables::IsMemberTable(t)) {
         if (!memberId.isEmpty() && duesKey.isEmpty() && largeDuesKey.isEmpty())
             return {QStringLiteral("DELETE FROM ") + t + QStringLiteral(" where a0000 = :M"), {{m, memberId}}};
         if (memberId.isEmpty() && deleted)

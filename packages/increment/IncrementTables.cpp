@@ -2,6 +2,13 @@
 
 namespace IncrementTables {
 
+bool IsMemberTable(const QString &table)
+{
+    if (table == u"A01" || table == u"C04" || table == u"C20")
+        return false;
+    return table.startsWith(u'A') || table.startsWith(u'C') || table == u"MFAMILY";
+}
+
 QStringList ChangeTypes()
 {
     return {QStringLiteral("org"), QStringLiteral("member"), QStringLiteral("pic"),

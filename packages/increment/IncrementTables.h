@@ -24,5 +24,8 @@ const QList<TLabelledTable> &ExportTables();
 const QList<TLabelledTable> &InsertTables();
 // The receive's delete order.
 QStringList DeleteOrder();
+// Member tables whose rows go with the member: A and C tables and MFAMILY, but not A01 and the
+// dues tables, which have rules of their own.
+bool IsMemberTable(const QString &table);
 
 } // namespace IncrementTables
