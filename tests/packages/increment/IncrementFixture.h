@@ -2,6 +2,7 @@
 
 #include "common/SqlQuery.h"
 #include "metadata/StructureDBManager.h"
+#include "packages/format/datafile/QryXml.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/doubles/RecordingProgressSink.h"
@@ -34,6 +35,21 @@ public:
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
+    }
+    // A type "5" package's info.xml in 'folder' (made if missing): the package organisation,
+    // whether photos and organisation life travel, and the version when one is given.
+    static void WriteIncrementInfo(const QString &folder, bool photos, bool orgLife, const QString &version = {})
+    {
+        QDir().mkpath(folder);
+        TQryXml info(true);
+        info.SetPath(folder + u'/', QString());
+        info.SetInfo(QStringLiteral("orgcode"), kOrg);
+        info.SetInfo(QStringLiteral("outtype"), QStringLiteral("5"));
+        info.SetInfo(QStringLiteral("outphoto"), photos ? QStringLiteral("1") : QStringLiteral("0"));
+        info.SetInfo(QStringLiteral("outorglife"), orgLife ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!version.isEmpty())
+            info.SetInfo(QStringLiteral("IVERSION"), version);
+        ASSERT_TRUE(info.SaveInfo());
     }
     static QByteArray ReadFile(const QString &file)
     {

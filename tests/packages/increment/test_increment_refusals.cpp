@@ -4,7 +4,6 @@
 #include "tests/packages/increment/IncrementFixture.h"
 #include "tests/support/CaseName.h"
 
-#include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
 #include "packages/increment/IncrementReceive.h"
 
@@ -69,15 +68,7 @@ TEST_P(IncrementRefusal, RefusesAndChangesNothing)
 {
     const RefusalCase &refusal = GetParam();
     const QString folder = path(QStringLiteral("package"));
-    QDir().mkpath(folder);
-    TQryXml info(true);
-    info.SetPath(folder + u'/', QString());
-    info.SetInfo(QStringLiteral("orgcode"), kOrg);
-    info.SetInfo(QStringLiteral("outtype"), QStringLiteral("5"));
-    info.SetInfo(QStringLiteral("outphoto"), QStringLiteral("1"));
-    info.SetInfo(QStringLiteral("outorglife"), QStringLiteral("1"));
-    info.SetInfo(QStringLiteral("IVERSION"), QStringLiteral("100"));
-    ASSERT_TRUE(info.SaveInfo());
+    WriteIncrementInfo(folder, true, true, QStringLiteral("100"));
     // A sound change travels with the fault; it must not survive the refusal.
     WriteList(folder, {QStringLiteral("fee.xml"), {QStringLiteral("D0107"), QStringLiteral("A0000"), QStringLiteral("C0421")},
                        {{QStringLiteral("001.002.001"), QStringLiteral("QS^0007"), QStringLiteral("201301")}}});

@@ -4,7 +4,6 @@
 #include "tests/packages/increment/IncrementFixture.h"
 #include "tests/support/CaseName.h"
 
-#include "packages/format/datafile/QryXml.h"
 #include "packages/format/recordset/RecordSet.h"
 #include "packages/increment/IncrementReceive.h"
 
@@ -42,14 +41,7 @@ TEST_P(IncrementValues, ArriveAsTheFileMeansThem)
 {
     const ValueCase &value = GetParam();
     const QString folder = path(QStringLiteral("package"));
-    QDir().mkpath(folder);
-    TQryXml info(true);
-    info.SetPath(folder + u'/', QString());
-    info.SetInfo(QStringLiteral("orgcode"), kOrg);
-    info.SetInfo(QStringLiteral("outtype"), QStringLiteral("5"));
-    info.SetInfo(QStringLiteral("outphoto"), QStringLiteral("0"));
-    info.SetInfo(QStringLiteral("outorglife"), QStringLiteral("0"));
-    ASSERT_TRUE(info.SaveInfo());
+    WriteIncrementInfo(folder, false, false);
 
     // The file is written with a stand-in value, which is then spelt as the case wants.
     RecordSet rows;
