@@ -7,6 +7,8 @@
 //           emptied live tables with their indexes (timed, rolled back). No client takes part,
 //           so it bounds every receive that writes through INSERT, as every ODBC client must
 //           (psqlODBC cannot send COPY FROM STDIN): the best ratio such a receive could reach.
+//   and:    COPY … FROM STDIN of the same rows into the emptied live tables themselves (timed,
+//           rolled back): the server's own bulk path doing the receive's writing.
 // Prints rows, wall times, rows per second, the ratio and the peak resident memory of the
 // receive. bench/receive/run-bench.sh prepares the databases.
 #include "common/ProgressSink.h"
@@ -130,6 +132,18 @@ int main(int argc, char **argv)
             return 1;
         floorSeconds += insertTimer.nsecsElapsed() / 1e9;
     }
+    // The same rows by COPY into the emptied live tables themselves, indexes and all.
+    LibpqBaseline::exec(into, u"TRUNCATE "_s + tables.join(u", "_s));
+    double liveCopySeconds = 0;
+    for (const QString &table : tables) {
+        QByteArray data;
+        LibpqBaseline::copyOut(from, u"SELECT * FROM "_s + table, &data);
+        QElapsedTimer copyTimer;
+        copyTimer.start();
+        if (!LibpqBaseline::copyIn(into, table, data))
+            return 1;
+        liveCopySeconds += copyTimer.nsecsElapsed() / 1e9;
+    }
     LibpqBaseline::exec(into, u"ROLLBACK"_s);
     PQfinish(from);
     PQfinish(into);
@@ -143,6 +157,8 @@ int main(int argc, char **argv)
     std::printf("ratio receive / COPY FROM: %.2f (target at least 0.30)\n", ours / theirs);
     std::printf("server's own INSERT … SELECT into the live tables: %.2f s, best ratio through INSERT: %.2f\n",
                 floorSeconds, copySeconds / floorSeconds);
+    std::printf("COPY FROM into the emptied live tables: %.2f s, receive / that: %.2f\n", liveCopySeconds,
+                liveCopySeconds / receiveSeconds);
     std::printf("peak resident memory of the receive: %.0f MiB (target under 256)\n", peak);
     return 0;
 }
