@@ -27,9 +27,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,44 +111,43 @@ int main(int argc, char **argv)
     PGconn *into = LibpqBaseline::connect(targetName);
     if (!from || !into)
         return 1;
-    double copySeconds = 0;
+    // Each table's rows as COPY text, read once from the source (not timed).
+    QHash<QString, QByteArray> rowsOf;
+    for (const QString &table : tables)
+        LibpqBaseline::copyOut(from, u"SELECT * FROM "_s + table, &rowsOf[table]);
+    // The time of one write per table, or -1 when one fails.
+    const auto eachTable = [&tables](const std::function<bool(const QString &)> &write) {
+        double seconds = 0;
+        for (const QString &table : tables) {
+            QElapsedTimer writing;
+            writing.start();
+            if (!write(table))
+                return -1.0;
+            seconds += writing.nsecsElapsed() / 1e9;
+        }
+        return seconds;
+    };
     LibpqBaseline::exec(into, u"BEGIN"_s);
-    for (const QString &table : tables) {
-        QByteArray data;
-        LibpqBaseline::copyOut(from, u"SELECT * FROM "_s + table, &data);
-        const QString copy = u"copy_"_s + table;
-        LibpqBaseline::exec(into, u"CREATE TEMPORARY TABLE "_s + copy + u" AS SELECT * FROM "_s + table + u" WHERE 1 = 2"_s);
-        QElapsedTimer copyTimer;
-        copyTimer.start();
-        if (!LibpqBaseline::copyIn(into, copy, data))
-            return 1;
-        copySeconds += copyTimer.nsecsElapsed() / 1e9;
-    }
+    for (const QString &table : tables)
+        LibpqBaseline::exec(into, u"CREATE TEMPORARY TABLE copy_"_s + table + u" AS SELECT * FROM "_s + table + u" WHERE 1 = 2"_s);
+    const double copySeconds = eachTable([&](const QString &table) {
+        return LibpqBaseline::copyIn(into, u"copy_"_s + table, rowsOf.value(table));
+    });
     // The receive filled the live tables: they are emptied inside the transaction, not timed.
     LibpqBaseline::exec(into, u"TRUNCATE "_s + tables.join(u", "_s));
-    double floorSeconds = 0;
-    for (const QString &table : tables) {
-        QElapsedTimer insertTimer;
-        insertTimer.start();
-        if (!LibpqBaseline::exec(into, u"INSERT INTO "_s + table + u" SELECT * FROM copy_"_s + table))
-            return 1;
-        floorSeconds += insertTimer.nsecsElapsed() / 1e9;
-    }
+    const double floorSeconds = eachTable([&](const QString &table) {
+        return LibpqBaseline::exec(into, u"INSERT INTO "_s + table + u" SELECT * FROM copy_"_s + table);
+    });
     // The same rows by COPY into the emptied live tables themselves, indexes and all.
     LibpqBaseline::exec(into, u"TRUNCATE "_s + tables.join(u", "_s));
-    double liveCopySeconds = 0;
-    for (const QString &table : tables) {
-        QByteArray data;
-        LibpqBaseline::copyOut(from, u"SELECT * FROM "_s + table, &data);
-        QElapsedTimer copyTimer;
-        copyTimer.start();
-        if (!LibpqBaseline::copyIn(into, table, data))
-            return 1;
-        liveCopySeconds += copyTimer.nsecsElapsed() / 1e9;
-    }
+    const double liveCopySeconds = eachTable([&](const QString &table) {
+        return LibpqBaseline::copyIn(into, table, rowsOf.value(table));
+    });
     LibpqBaseline::exec(into, u"ROLLBACK"_s);
     PQfinish(from);
     PQfinish(into);
+    if (copySeconds < 0 || floorSeconds < 0 || liveCopySeconds < 0)
+        return 1;
 
     const double ours = rows / receiveSeconds;
     const double theirs = rows / copySeconds;
